@@ -1,0 +1,150 @@
+#include "common/logging.h"
+
+#include "common/core/log_format.h"
+#include "common/core/product_version.h"
+#include "common/outside/corekit.h"
+#include "common/sec_attrib.h"
+#include "common/win/module_path.h"
+#include "common/win/unique_handle.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace engb;
+
+namespace {
+
+constexpr char kHeaderFormat[] = "ClientVersion = %d.%d.%d, DeviceID = %d\n";
+constexpr char kPrefixFormat[] = "%s %S %S - %s";
+
+// Process-wide state. Only touched while the log mutex is held, except by
+// SetLogFilePath during start-up.
+struct LogState {
+  std::wstring path;
+  std::wstring mutexName = kLogMutexName;
+  int debugSize = -1;  // -1: not read yet
+  std::wstring userColumn;
+  std::wstring programColumn;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using unique_cfile = std::unique_ptr<FILE, FileCloser>;
+
+// printf with the Microsoft C runtime's conventions into a string.
+std::string FormatV(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  const int length = ::_vscprintf(format, measure);
+  va_end(measure);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  ::_vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return text;
+}
+
+bool ReadDebugSwitch() {
+  CRegistryTolvane key;
+  key.m_hKey = nullptr;
+  DWORD value = 0;
+  return key.Open(HKEY_LOCAL_MACHINE, kRuntimeKey, KEY_READ | KEY_WOW64_32KEY) == ERROR_SUCCESS &&
+         key.QueryDWORDValue(kValueDebugLogSize, value) == ERROR_SUCCESS && value != 0;
+}
+
+std::string LinePrefix(LogState& state) {
+  if (state.userColumn.empty() || state.programColumn.empty()) {
+    wchar_t user[260] = L"";
+    DWORD chars = 260;
+    if (!::GetUserNameW(user, &chars)) user[0] = L'\0';
+    state.userColumn = logfmt::FixedColumn(user);
+    state.programColumn = logfmt::ProgramColumn(GetModulePath());
+  }
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  const std::string dateTime =
+      logfmt::DateTimeField(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+  return Format(kPrefixFormat, dateTime.c_str(), state.userColumn.c_str(), state.programColumn.c_str(),
+                kLogProgramTag);
+}
+
+// Opens the log for appending, restarting it when it has grown too large;
+// writes the header line into a new or emptied file.
+unique_cfile OpenLogFile(LogState& state) {
+  if (state.debugSize < 0) state.debugSize = ReadDebugSwitch() ? 1 : 0;
+  if (state.path.empty()) state.path = CFilePaths::GetLocationLogFile();
+
+  WIN32_FIND_DATAW data;
+  unique_find found(::FindFirstFileW(state.path.c_str(), &data));
+  const logfmt::FileAction action =
+      logfmt::DecideFileAction(static_cast<bool>(found), found ? data.nFileSizeLow : 0, state.debugSize != 0);
+  found.reset();
+  if (action == logfmt::FileAction::RestartWithHeader) ::DeleteFileW(state.path.c_str());
+
+  FILE* raw = nullptr;
+  if (::_wfopen_s(&raw, state.path.c_str(), L"at") != 0 || raw == nullptr) return nullptr;
+  unique_cfile file(raw);
+
+  if (action != logfmt::FileAction::Append) {
+    int deviceId = -1;
+    CDeviceInfo::GetDeviceID(&deviceId);
+    const std::string header = LinePrefix(state) + Format(kHeaderFormat, ENGB_VERSION_MAJOR,
+                                                          ENGB_VERSION_MINOR, ENGB_VERSION_BUILD, deviceId);
+    std::fputs(header.c_str(), file.get());
+  }
+  return file;
+}
+
+}  // namespace
+
+bool LogMessage(const char* format, ...) {
+  LogState& state = State();
+  unique_handle mutex(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(),
+                                       state.mutexName.c_str(), 0,
+                                       CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
+  if (!mutex) return false;
+
+  const DWORD wait = ::WaitForSingleObject(mutex.get(), kLogMutexWaitMs);
+  if (wait != WAIT_OBJECT_0) {
+    // Timed out, failed, or took over an abandoned mutex: the line is dropped.
+    if (wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
+    return false;
+  }
+
+  bool written = false;
+  if (unique_cfile file = OpenLogFile(state)) {
+    va_list args;
+    va_start(args, format);
+    std::string line = FormatV(format, args);
+    va_end(args);
+    logfmt::FlattenLineBreaks(line);
+    line = LinePrefix(state) + line + "\n";
+    written = std::fputs(line.c_str(), file.get()) >= 0;
+    written = std::fflush(file.get()) == 0 && written;
+  }
+  ::ReleaseMutex(mutex.get());
+  return written;
+}
+
+void SetLogFilePath(const wchar_t* path) {
+  if (path == nullptr) return;
+  LogState& state = State();
+  state.path = path;
+  state.mutexName = logfmt::MutexNameForPath(path);
+}

@@ -1,0 +1,81 @@
+// Corekit.dll, the utility library: registry access, well-known file
+// locations and the device identifier. (The service framework classes join
+// this header with the service host.)
+//
+// Results: registry calls return Windows error codes (0 = success); the
+// others return non-zero on success. Paths are wide and absolute.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#ifdef COREKIT_BUILD
+#define COREKIT_API __declspec(dllexport)
+#else
+#define COREKIT_API __declspec(dllimport)
+#endif
+
+// An open registry key. The caller clears m_hKey before first use; the
+// destructor closes a key that is still open.
+class COREKIT_API CRegistryTolvane {
+ public:
+  HKEY m_hKey;
+
+  CRegistryTolvane();
+  ~CRegistryTolvane();
+  CRegistryTolvane(const CRegistryTolvane&) = delete;
+  CRegistryTolvane& operator=(const CRegistryTolvane&) = delete;
+
+  // ERROR_FILE_NOT_FOUND (2) when the key is missing.
+  LONG Open(HKEY root, LPCWSTR path, REGSAM access);
+  LONG Create(HKEY root, LPCWSTR path, LPWSTR keyClass, DWORD options, REGSAM access,
+              LPSECURITY_ATTRIBUTES attributes, LPDWORD disposition);
+  LONG Close();
+
+  // name may be null for the key's default value. *chars is the buffer size
+  // in characters on entry and the length read (with terminator) on return.
+  LONG QueryStringValue(LPCWSTR name, LPWSTR buffer, ULONG* chars);
+  LONG QueryDWORDValue(LPCWSTR name, DWORD& value);
+  LONG QueryQWORDValue(LPCWSTR name, ULONGLONG& value);
+  // The library allocates *data with new[]; the caller releases it with delete[].
+  LONG QueryBinaryValue(LPCWSTR name, BYTE*& data, ULONG& bytes);
+  LONG SetDWORDValue(LPCWSTR name, DWORD value);
+  // Deletes root\path and its whole subtree; viewFlags is 0 or a KEY_WOW64_* flag.
+  LONG RecurseDeleteKey(HKEY root, LPCWSTR reserved, LPCWSTR path, REGSAM viewFlags = 0);
+
+  // Renames a value of HKEY_LOCAL_MACHINE\keyPath (data and type kept).
+  // viewFlags is 0 or a KEY_WOW64_* flag. Non-zero on success.
+  static int RenameRegistryEntry(LPCWSTR keyPath, LPCWSTR oldName, LPCWSTR newName, REGSAM viewFlags);
+};
+
+// Well-known locations of the product's files.
+class COREKIT_API CFilePaths {
+ public:
+  static std::wstring GetLocationLogFile();
+  static std::wstring GetInstallLogFilePath();
+  static std::wstring GetLocationPassgate();
+  static std::wstring GetLocationRept();
+  // Antivirus installation folder, ending with a backslash: as a native
+  // program sees Program Files, and as a 32-bit program sees it.
+  static std::wstring GetQuenvarOrZeltoDirectory();
+  static std::wstring GetQuenvarOrZeltoDirectoryX86();
+  static std::wstring GetLocationImagesFolder();
+  static std::wstring GetLocationPipelink();
+  static std::wstring GetLocationRulecache();
+  static std::wstring GetLocationWebFilter();
+  static std::wstring GetLocationAvUiExe();
+  static std::wstring GetLocationDesktopIconFile();
+  static std::wstring GetLocationOnlineBackupUIExe();
+  // Narrow paths of the extra CA bundle and CRL file; non-zero when the CA
+  // bundle exists.
+  static int GetCAandCRLfilePaths(std::string& caFile, std::string& crlFile);
+  // Folder for logs, the policy database and journals, ending with a backslash.
+  static std::wstring GetDataFolder();
+};
+
+class COREKIT_API CDeviceInfo {
+ public:
+  // Non-zero when this device's identifier is known.
+  static int GetDeviceID(int* deviceId);
+};

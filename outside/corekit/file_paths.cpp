@@ -1,0 +1,103 @@
+#include "common/outside/corekit.h"
+
+#include "common/install_locations.h"
+#include "common/win/module_path.h"
+#include "common/win/registry.h"
+#include "outside/corekit/settings.h"
+
+#include <shlobj.h>
+
+namespace {
+
+// The setting's text, or the default computed on demand when it is absent
+// or empty.
+template <typename Default>
+std::wstring SettingOr(const wchar_t* name, Default fallback) {
+  auto value = engb::ReadHklmString32(GetProductRegistryKey(), name, 1024 * sizeof(wchar_t));
+  return value && !value->empty() ? *value : fallback();
+}
+
+std::wstring SpecialFolder(int csidl) {
+  wchar_t path[MAX_PATH] = L"";
+  ::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
+  return path;
+}
+
+std::wstring WithBackslash(std::wstring folder) {
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+// Log files are written by whoever asks for their path: make their folder.
+std::wstring WithFolderMade(const std::wstring& file) {
+  const std::wstring folder = engb::FolderOf(file);
+  if (!folder.empty()) ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  return file;
+}
+
+std::wstring Installed(const wchar_t* setting, const wchar_t* relative) {
+  return SettingOr(setting, [relative] { return GetInstallDirectory() + relative; });
+}
+
+std::string Narrow(const std::wstring& wide) {
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string text(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(), n, nullptr, nullptr);
+  text.resize(static_cast<size_t>(n - 1));
+  return text;
+}
+
+}  // namespace
+
+std::wstring CFilePaths::GetDataFolder() {
+  return WithBackslash(SettingOr(corekit::kDataFolder, [] {
+    wchar_t subfolder[engb::kPathChars];
+    GetProgramFilesSubfolder(subfolder);
+    return SpecialFolder(CSIDL_COMMON_APPDATA) + subfolder;
+  }));
+}
+
+std::wstring CFilePaths::GetLocationLogFile() {
+  return WithFolderMade(SettingOr(corekit::kLogFile, [] { return GetDataFolder() + L"Logs\\Tolvane.log"; }));
+}
+
+std::wstring CFilePaths::GetInstallLogFilePath() {
+  return WithFolderMade(
+      SettingOr(corekit::kInstallLogFile, [] { return GetDataFolder() + L"Logs\\Install.log"; }));
+}
+
+std::wstring CFilePaths::GetLocationPassgate() { return Installed(corekit::kPassgatePath, L"Passgate.dll"); }
+std::wstring CFilePaths::GetLocationRept() { return Installed(corekit::kReptPath, L"Rept.dll"); }
+std::wstring CFilePaths::GetLocationImagesFolder() { return Installed(corekit::kImagesFolder, L"images"); }
+std::wstring CFilePaths::GetLocationPipelink() { return Installed(corekit::kPipelinkPath, L"Pipelink.dll"); }
+std::wstring CFilePaths::GetLocationRulecache() { return Installed(corekit::kRulecachePath, L"Rulecache.dll"); }
+std::wstring CFilePaths::GetLocationWebFilter() { return Installed(corekit::kWebFilterPath, L"Webfilter.dll"); }
+std::wstring CFilePaths::GetLocationDesktopIconFile() {
+  return Installed(corekit::kDesktopIconFile, L"Desktop.ico");
+}
+std::wstring CFilePaths::GetLocationOnlineBackupUIExe() {
+  return Installed(corekit::kOnlineBackupUiExe, L"OnlineBackup\\BackupUI.exe");
+}
+
+std::wstring CFilePaths::GetQuenvarOrZeltoDirectory() {
+  return WithBackslash(
+      SettingOr(corekit::kAvFolder, [] { return SpecialFolder(CSIDL_PROGRAM_FILES) + corekit::kAvSubfolder; }));
+}
+
+std::wstring CFilePaths::GetQuenvarOrZeltoDirectoryX86() {
+  return WithBackslash(SettingOr(
+      corekit::kAvFolderX86, [] { return SpecialFolder(CSIDL_PROGRAM_FILESX86) + corekit::kAvSubfolder; }));
+}
+
+std::wstring CFilePaths::GetLocationAvUiExe() {
+  return SettingOr(corekit::kAvUiExe, [] { return GetQuenvarOrZeltoDirectory() + L"AvUi.exe"; });
+}
+
+int CFilePaths::GetCAandCRLfilePaths(std::string& caFile, std::string& crlFile) {
+  const std::wstring ca = Installed(corekit::kCaFile, L"cacert.pem");
+  const std::wstring crl = Installed(corekit::kCrlFile, L"crl.pem");
+  caFile = Narrow(ca);
+  crlFile = Narrow(crl);
+  return ::GetFileAttributesW(ca.c_str()) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}

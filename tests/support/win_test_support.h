@@ -1,0 +1,102 @@
+// Helpers for the Windows test suites.
+#pragma once
+
+#include "common/win/unique_handle.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engb::test {
+
+// Folder of the running test executable, ending with a backslash; the other
+// binaries of the build live there too.
+std::wstring BinDir();
+
+std::string Utf8(const std::wstring& wide);
+std::wstring Wide(const std::string& utf8);
+
+// A child process with its standard output captured.
+class Child {
+ public:
+  // Starts exe (a full path, or a file name in BinDir()) with the given
+  // command-line arguments.
+  Child(const std::wstring& exe, const std::wstring& arguments);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return static_cast<bool>(process_); }
+  // Waits for the end; the exit code, or nothing on time-out.
+  std::optional<DWORD> Wait(DWORD timeoutMs = 60000);
+  bool Running() const;
+  // Everything the child wrote to standard output (after Wait).
+  const std::string& output() const { return output_; }
+
+ private:
+  void Drain();
+  unique_handle process_;
+  unique_handle stdoutRead_;
+  std::string output_;
+};
+
+// Runs a child to its end: exit code and output.
+struct ChildResult {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string output;
+};
+ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000);
+
+// A fresh folder under the temporary folder, removed with its content.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& path() const { return path_; }  // ends with a backslash
+  std::wstring File(const std::wstring& name) const { return path_ + name; }
+
+ private:
+  std::wstring path_;
+};
+
+std::string ReadFile(const std::wstring& path);
+bool WriteFile(const std::wstring& path, const std::string& content);
+std::optional<std::uint64_t> FileSize(const std::wstring& path);
+std::vector<std::string> Lines(const std::string& text);  // splits on CR LF or LF
+
+// Sets a registry value under HKLM (32-bit view) for the life of the object and
+// restores what was there before (or removes it).
+class ScopedHklmValue {
+ public:
+  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
+  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value);
+  ~ScopedHklmValue();
+  ScopedHklmValue(const ScopedHklmValue&) = delete;
+  ScopedHklmValue& operator=(const ScopedHklmValue&) = delete;
+
+ private:
+  void Save();
+  void Set(DWORD type, const void* data, DWORD bytes);
+  std::wstring key_;
+  std::wstring name_;
+  bool had_ = false;
+  DWORD type_ = 0;
+  std::vector<BYTE> data_;
+};
+
+// Removes HKLM\keyPath (32-bit view) with its subtree; true when it is gone.
+bool DeleteHklmKey32(const std::wstring& keyPath);
+// Removes one value; true when it is gone.
+bool DeleteHklmValue32(const std::wstring& keyPath, const std::wstring& name);
+
+// True when the tests run under Wine rather than Windows (for skips that name
+// a difference of Wine's).
+bool RunningUnderWine();
+
+// A named event for telling a child when to go on.
+unique_handle MakeEvent(const std::wstring& name);
+
+}  // namespace engb::test
