@@ -1,6 +1,6 @@
-// Corekit.dll, the utility library: registry access, well-known file
-// locations and the device identifier. (The service framework classes join
-// this header with the service host.)
+// Corekit.dll, the utility library: the Windows service framework and the
+// service installer, registry access, well-known file locations and the
+// device identifier.
 //
 // Results: registry calls return Windows error codes (0 = success); the
 // others return non-zero on success. Paths are wide and absolute.
@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 
 #ifdef COREKIT_BUILD
 #define COREKIT_API __declspec(dllexport)
@@ -78,4 +80,65 @@ class COREKIT_API CDeviceInfo {
  public:
   // Non-zero when this device's identifier is known.
   static int GetDeviceID(int* deviceId);
+};
+
+// The service framework. A derived class supplies the operations below;
+// ServiceMain, called from the service-main function of the dispatcher
+// table, runs the service under the given name until it stops:
+//   OnInitialize; when it succeeds, report running and call Run(0), which
+//   returns when the service has stopped; then report stopped.
+// The control handler answers at once: a stop request reports stop pending
+// and calls OnStop on a thread of its own; session changes and power events
+// call OnSessionChange and OnPowerEvent on the dispatcher's thread.
+class COREKIT_API CWindowsService {
+ public:
+  CWindowsService();
+  CWindowsService(const CWindowsService&) = delete;
+  CWindowsService& operator=(const CWindowsService&) = delete;
+
+  // Virtual operations in their fixed order.
+  virtual bool OnInitialize() = 0;
+  virtual void OnUninitialize() = 0;
+  virtual bool Run(int unused) = 0;
+  virtual bool OnStop() = 0;
+  virtual void OnSessionChange(DWORD sessionId, DWORD eventType) = 0;
+  virtual void OnPowerEvent(DWORD eventType, LPVOID eventData) = 0;
+  virtual ~CWindowsService();
+
+  // Non-zero when the service ran and stopped cleanly.
+  int ServiceMain(LPCWSTR serviceName, LPVOID reserved);
+
+ private:
+  static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
+  DWORD OnControl(DWORD control, DWORD eventType, LPVOID eventData);
+  void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHintMs = 0);
+
+  std::mutex lock_;  // guards the status record and the stop thread
+  SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
+  SERVICE_STATUS status_{};
+  bool stopRequested_ = false;
+  std::thread stopThread_;
+};
+
+// Installs and controls one service by name on the local service control
+// manager. Results are non-zero on success.
+class COREKIT_API CServiceControlManager {
+ public:
+  explicit CServiceControlManager(LPCWSTR serviceName);
+  ~CServiceControlManager();
+  CServiceControlManager(const CServiceControlManager&) = delete;
+  CServiceControlManager& operator=(const CServiceControlManager&) = delete;
+
+  // Registers this executable as an own-process service running as
+  // LocalSystem (account null), started automatically when autoStart is set.
+  // An existing registration is updated.
+  int Install(LPCWSTR displayName, LPCWSTR description, LPCWSTR account, bool autoStart, bool interactive);
+  int StartServiceW(DWORD argc, LPCWSTR* argv);
+  // Asks the service to stop and waits until it has (at most 60 seconds).
+  int StopService();
+  // Stops the service when it runs, then removes it.
+  int Uninstall();
+
+ private:
+  std::wstring name_;
 };

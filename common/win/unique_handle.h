@@ -9,6 +9,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <winsvc.h>
 
 #include <utility>
 
@@ -96,6 +97,11 @@ struct local_mem {
   static type invalid() { return nullptr; }
   static void close(type p) { ::LocalFree(p); }
 };
+struct sc_handle {
+  using type = SC_HANDLE;
+  static type invalid() { return nullptr; }
+  static void close(type h) { ::CloseServiceHandle(h); }
+};
 struct hwnd {
   using type = HWND;
   static type invalid() { return nullptr; }
@@ -127,6 +133,7 @@ using unique_hmodule = unique_any<traits::hmodule>;
 using unique_socket = unique_any<traits::socket>;
 using unique_view = unique_any<traits::view>;
 using unique_hlocal = unique_any<traits::local_mem>;
+using unique_sc_handle = unique_any<traits::sc_handle>;
 using unique_hwnd = unique_any<traits::hwnd>;
 using unique_hmenu = unique_any<traits::hmenu>;
 using unique_hicon = unique_any<traits::hicon>;

@@ -2,20 +2,12 @@
 
 #include "common/install_locations.h"
 #include "common/win/module_path.h"
-#include "common/win/registry.h"
 #include "outside/corekit/settings.h"
+#include "outside/support/standin_settings.h"
 
 #include <shlobj.h>
 
 namespace {
-
-// The setting's text, or the default computed on demand when it is absent
-// or empty.
-template <typename Default>
-std::wstring SettingOr(const wchar_t* name, Default fallback) {
-  auto value = engb::ReadHklmString32(GetProductRegistryKey(), name, 1024 * sizeof(wchar_t));
-  return value && !value->empty() ? *value : fallback();
-}
 
 std::wstring SpecialFolder(int csidl) {
   wchar_t path[MAX_PATH] = L"";
@@ -36,7 +28,7 @@ std::wstring WithFolderMade(const std::wstring& file) {
 }
 
 std::wstring Installed(const wchar_t* setting, const wchar_t* relative) {
-  return SettingOr(setting, [relative] { return GetInstallDirectory() + relative; });
+  return standin::StringSetting(setting, GetInstallDirectory() + relative);
 }
 
 std::string Narrow(const std::wstring& wide) {
@@ -51,20 +43,17 @@ std::string Narrow(const std::wstring& wide) {
 }  // namespace
 
 std::wstring CFilePaths::GetDataFolder() {
-  return WithBackslash(SettingOr(corekit::kDataFolder, [] {
-    wchar_t subfolder[engb::kPathChars];
-    GetProgramFilesSubfolder(subfolder);
-    return SpecialFolder(CSIDL_COMMON_APPDATA) + subfolder;
-  }));
+  wchar_t subfolder[engb::kPathChars];
+  GetProgramFilesSubfolder(subfolder);
+  return WithBackslash(standin::StringSetting(corekit::kDataFolder, SpecialFolder(CSIDL_COMMON_APPDATA) + subfolder));
 }
 
 std::wstring CFilePaths::GetLocationLogFile() {
-  return WithFolderMade(SettingOr(corekit::kLogFile, [] { return GetDataFolder() + L"Logs\\Tolvane.log"; }));
+  return WithFolderMade(standin::StringSetting(corekit::kLogFile, GetDataFolder() + L"Logs\\Tolvane.log"));
 }
 
 std::wstring CFilePaths::GetInstallLogFilePath() {
-  return WithFolderMade(
-      SettingOr(corekit::kInstallLogFile, [] { return GetDataFolder() + L"Logs\\Install.log"; }));
+  return WithFolderMade(standin::StringSetting(corekit::kInstallLogFile, GetDataFolder() + L"Logs\\Install.log"));
 }
 
 std::wstring CFilePaths::GetLocationPassgate() { return Installed(corekit::kPassgatePath, L"Passgate.dll"); }
@@ -82,16 +71,16 @@ std::wstring CFilePaths::GetLocationOnlineBackupUIExe() {
 
 std::wstring CFilePaths::GetQuenvarOrZeltoDirectory() {
   return WithBackslash(
-      SettingOr(corekit::kAvFolder, [] { return SpecialFolder(CSIDL_PROGRAM_FILES) + corekit::kAvSubfolder; }));
+      standin::StringSetting(corekit::kAvFolder, SpecialFolder(CSIDL_PROGRAM_FILES) + corekit::kAvSubfolder));
 }
 
 std::wstring CFilePaths::GetQuenvarOrZeltoDirectoryX86() {
-  return WithBackslash(SettingOr(
-      corekit::kAvFolderX86, [] { return SpecialFolder(CSIDL_PROGRAM_FILESX86) + corekit::kAvSubfolder; }));
+  return WithBackslash(
+      standin::StringSetting(corekit::kAvFolderX86, SpecialFolder(CSIDL_PROGRAM_FILESX86) + corekit::kAvSubfolder));
 }
 
 std::wstring CFilePaths::GetLocationAvUiExe() {
-  return SettingOr(corekit::kAvUiExe, [] { return GetQuenvarOrZeltoDirectory() + L"AvUi.exe"; });
+  return standin::StringSetting(corekit::kAvUiExe, GetQuenvarOrZeltoDirectory() + L"AvUi.exe");
 }
 
 int CFilePaths::GetCAandCRLfilePaths(std::string& caFile, std::string& crlFile) {

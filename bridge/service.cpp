@@ -1,0 +1,196 @@
+#include "bridge/service.h"
+
+#include "bridge/avcontrol/launch_process.h"
+#include "bridge/service_messages.h"
+#include "common/install_locations.h"
+#include "common/logging.h"
+#include "common/win/module_path.h"
+#include "common/win/proc_address.h"
+
+#include <objbase.h>
+#include <winsock2.h>
+
+#include <exception>
+
+using namespace engb::bridge;
+
+namespace {
+
+constexpr DWORD kStopWaitMs = 20000;
+constexpr DWORD kSessionLogon = 5;  // WTS_SESSION_LOGON
+
+}  // namespace
+
+CService::CService() = default;
+
+CService::~CService() {
+  ::WSACleanup();
+  m_hRegistrationMutex.reset();
+  if (m_hWnd != nullptr) {
+    ::PostMessageW(m_hWnd, WM_DESTROY, 0, 0);
+    m_hWnd = nullptr;
+  }
+}
+
+bool CService::OnInitialize() {
+  ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                         nullptr, EOAC_NONE, nullptr);
+  WSADATA wsa{};
+  if (::WSAStartup(MAKEWORD(2, 2), &wsa) == 0 && wsa.wVersion != MAKEWORD(2, 2)) ::WSACleanup();
+  Register();
+
+  m_hCorekit.reset(::LoadLibraryW((GetInstallDirectory() + L"Corekit.dll").c_str()));
+  if (!m_hCorekit) {
+    LogMessage("Unable to load Corekit.dll");
+    return false;
+  }
+  m_hPassgate.reset(::LoadLibraryW(CFilePaths::GetLocationPassgate().c_str()));
+  return true;
+}
+
+void CService::OnUninitialize() {
+  m_hPassgate.reset();
+  m_hCorekit.reset();
+  ::CoUninitialize();
+}
+
+bool CService::Run(int) {
+  if (!m_hCorekit || !m_hPassgate) return false;
+  engb::unique_handle serviceEvent(::CreateEventW(nullptr, FALSE, FALSE, kServiceEventName));
+  if (!serviceEvent || ::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+  if (!CreateHiddenWindow(kServiceWindowName)) {
+    LogMessage("Failed to create app window");
+    return Teardown(std::move(serviceEvent), false);
+  }
+  m_hServiceWnd = m_hWnd;
+
+  IAuthInstance* auth = nullptr;
+  if (!GetAuthInstance(&auth, kAuthInstanceIid, 0) || auth == nullptr) {
+    LogMessage("GetAuthInstance failed");
+    return Teardown(std::move(serviceEvent), false);
+  }
+  m_pAuth.reset(auth);
+
+  if (!m_pReporting) ObtainReportingInterface();
+
+  PostToSelf(kMsgStartup);
+  MSG message;
+  BOOL got;
+  while ((got = ::GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return Teardown(std::move(serviceEvent), !m_bHandlerFailed);
+}
+
+void CService::ObtainReportingInterface() {
+  const std::wstring path = CFilePaths::GetLocationRept();
+  if (!m_hRept) m_hRept.reset(::LoadLibraryW(path.c_str()));
+  auto get = engb::GetProc<GetReportingInterfaceFn>(m_hRept.get(), kGetReportingInterfaceExport);
+  IReportingInterface* reporting = nullptr;
+  if (get == nullptr || !get(&reporting, kReportingInterfaceIid, m_hServiceWnd.load(), this) ||
+      reporting == nullptr) {
+    LogMessage("Failed to CreateReportingInstance");
+    return;
+  }
+  m_pReporting.reset(reporting);
+}
+
+bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
+  LogMessage("Exiting HttpServer...");
+  if (m_pAuth) {
+    LogMessage("Exiting auth...");
+    m_pAuth.reset();
+  }
+  m_pReporting.reset();
+  m_hRept.reset();
+  if (m_hWnd != nullptr) {
+    // The loop has ended; the window goes with the thread that made it.
+    ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+  }
+  m_hServiceWnd = nullptr;
+
+  LogMessage("Unloading modules...");
+  OnUninitialize();
+
+  ::SetEvent(serviceEvent.get());
+  ::Sleep(1);
+  const bool nobodyWaited = ::WaitForSingleObject(serviceEvent.get(), 0) == WAIT_OBJECT_0;
+  serviceEvent.reset();
+  LogMessage("Exit complete.");
+  return nobodyWaited ? false : result;
+}
+
+bool CService::OnStop() {
+  engb::unique_handle serviceEvent(::CreateEventW(nullptr, FALSE, FALSE, kServiceEventName));
+  if (!serviceEvent) return false;
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) return true;  // nothing runs
+  if (HWND window = m_hServiceWnd.exchange(nullptr)) ::PostMessageW(window, WM_DESTROY, 0, 0);
+  return ::WaitForSingleObject(serviceEvent.get(), kStopWaitMs) == WAIT_OBJECT_0;
+}
+
+void CService::OnSessionChange(DWORD sessionId, DWORD eventType) {
+  if (eventType != kSessionLogon) return;
+  LaunchProcess(engb::GetModulePath().c_str(), sessionId);
+}
+
+void CService::OnPowerEvent(DWORD eventType, LPVOID) {
+  LogMessage("OnPowerEvent dwEventType = %d", static_cast<int>(eventType));
+}
+
+LRESULT CService::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // An exception must not cross the window procedure: it ends the run with
+  // a failed result instead.
+  try {
+    Dispatch(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    LogMessage("CService::OnMessage(%u) failed: %s", message, e.what());
+    m_bHandlerFailed = true;
+    ::PostQuitMessage(0);
+  } catch (...) {
+    LogMessage("CService::OnMessage(%u) failed", message);
+    m_bHandlerFailed = true;
+    ::PostQuitMessage(0);
+  }
+  return 0;
+}
+
+void CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      ::KillTimer(m_hWnd, wParam);  // every timer is one-shot
+      OnTimer(wParam);
+      break;
+    case kMsgAgentOperation:
+      if (m_pAuth) m_pAuth->Operation19();
+      break;
+    case kMsgAssignSettings:
+      AssignSettings();
+      break;
+    default:
+      break;
+  }
+}
+
+void CService::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kTimerAssignSettingsRetry:
+      ::KillTimer(m_hWnd, m_nAssignRetryTimer);
+      m_nAssignRetryTimer = 0;
+      PostToSelf(kMsgAssignSettings);
+      break;
+    default:
+      break;
+  }
+}
+
+void CService::AssignSettings() {
+  if (!m_pAuth || m_pAuth->AssignAfbSettings()) return;
+  const int delay = m_assignRetry.Next();
+  LogMessage("RetryAssignAfbSettingsInterval = %d", delay);
+  m_nAssignRetryTimer = SetTimerSeconds(kTimerAssignSettingsRetry, static_cast<UINT>(delay));
+}

@@ -1,0 +1,58 @@
+// CService: the bridge service. The service framework drives it
+// (OnInitialize, Run, OnStop, OnSessionChange, OnPowerEvent); the console
+// mode calls OnInitialize and Run directly.
+//
+// Run owns everything for the whole run: the named service event that marks
+// a running instance, the hidden service window and its message loop on the
+// calling thread, the authentication instance and the reporting interface.
+// Other threads and processes reach the service thread only by posting
+// messages to the window; deferred work uses one-shot window timers.
+// Teardown runs in reverse order when the window receives WM_DESTROY or
+// WM_CLOSE.
+#pragma once
+
+#include "bridge/core/retry_interval.h"
+#include "bridge/interface_ptr.h"
+#include "bridge/register_with_lsp.h"
+#include "bridge/window.h"
+#include "common/outside/corekit.h"
+#include "common/outside/passgate.h"
+#include "common/outside/rept.h"
+#include "common/win/unique_handle.h"
+
+#include <atomic>
+
+class CService : public CWindowsService, public CWindow, public CRegisterWithLSP {
+ public:
+  CService();
+  ~CService() override;
+
+  bool OnInitialize() override;
+  void OnUninitialize() override;
+  bool Run(int unused) override;
+  bool OnStop() override;
+  void OnSessionChange(DWORD sessionId, DWORD eventType) override;
+  void OnPowerEvent(DWORD eventType, LPVOID eventData) override;
+
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT_PTR id);
+  void AssignSettings();
+  void ObtainReportingInterface();
+  bool Teardown(engb::unique_handle serviceEvent, bool result);
+
+  engb::unique_hmodule m_hCorekit;
+  engb::unique_hmodule m_hPassgate;
+  engb::unique_hmodule m_hRept;
+  std::atomic<HWND> m_hServiceWnd{nullptr};
+  interface_ptr<IAuthInstance> m_pAuth;
+  interface_ptr<IReportingInterface> m_pReporting;
+  bool m_bAuthLog = false;
+  UINT_PTR m_nVersionRetryTimer = 0;
+  engb::bridge::RetryInterval m_versionRetry;
+  UINT_PTR m_nAssignRetryTimer = 0;
+  engb::bridge::RetryInterval m_assignRetry;
+  bool m_bHandlerFailed = false;
+};

@@ -1,0 +1,55 @@
+#include "outside/support/journal.h"
+
+#include "common/win/module_path.h"
+#include "common/win/unique_handle.h"
+
+#include <shlobj.h>
+
+#include <ctime>
+
+namespace standin {
+
+JournalEntry::JournalEntry(const char* operation) : writer_(buffer_) {
+  writer_.StartObject();
+  Add("time", static_cast<long long>(std::time(nullptr)));
+  Add("pid", static_cast<long long>(::GetCurrentProcessId()));
+  Add("op", operation);
+}
+
+JournalEntry& JournalEntry::Add(const char* key, const char* text) {
+  writer_.Key(key);
+  if (text == nullptr) {
+    writer_.Null();
+  } else {
+    writer_.String(text);
+  }
+  return *this;
+}
+
+JournalEntry& JournalEntry::Add(const char* key, long long number) {
+  writer_.Key(key);
+  writer_.Int64(number);
+  return *this;
+}
+
+JournalEntry& JournalEntry::AddBool(const char* key, bool flag) {
+  writer_.Key(key);
+  writer_.Bool(flag);
+  return *this;
+}
+
+bool JournalEntry::AppendTo(const std::wstring& path) {
+  writer_.EndObject();
+  std::string line(buffer_.GetString(), buffer_.GetSize());
+  line += "\n";
+  const std::wstring folder = engb::FolderOf(path);
+  if (!folder.empty()) ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  engb::unique_file file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+         written == line.size();
+}
+
+}  // namespace standin

@@ -1,0 +1,29 @@
+// The call journal of a stand-in library: one JSON object per line,
+//   {"time":<seconds since 1970>,"pid":<process id>,"op":"<operation>",...}
+// appended to a file that several processes may write at once (each line is
+// one append).
+#pragma once
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+
+namespace standin {
+
+class JournalEntry {
+ public:
+  explicit JournalEntry(const char* operation);
+  rapidjson::Writer<rapidjson::StringBuffer>& writer() { return writer_; }
+  JournalEntry& Add(const char* key, const char* text);
+  JournalEntry& Add(const char* key, long long number);
+  JournalEntry& AddBool(const char* key, bool flag);
+  // Closes the object and appends it as one line to the journal at path.
+  bool AppendTo(const std::wstring& path);
+
+ private:
+  rapidjson::StringBuffer buffer_;
+  rapidjson::Writer<rapidjson::StringBuffer> writer_;
+};
+
+}  // namespace standin

@@ -1,0 +1,104 @@
+// Shared by the service-host tests: a staged installation of the service and
+// ways to watch it.
+#pragma once
+
+#include "bridge/service_messages.h"
+#include "tests/support/staged_install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engb::test {
+
+inline const std::vector<std::wstring> kServiceBinaries = {L"Engbridge.exe", L"Corekit.dll", L"Passgate.dll",
+                                                           L"Rept.dll"};
+
+// Polls until the service window exists (or the time is up).
+inline HWND WaitForServiceWindow(DWORD timeoutMs = 20000) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (HWND window = ::FindWindowW(nullptr, bridge::kServiceWindowName)) return window;
+    if (::GetTickCount64() > deadline) return nullptr;
+    ::Sleep(50);
+  }
+}
+
+// Runs f on a thread attached to the desktop where Wine runs services
+// ("__wineservice_winstation\Default"), so that it can find and message the
+// service's window. False when that desktop cannot be reached (on Windows the
+// service lives in another session altogether).
+inline bool OnWineServiceDesktop(const std::function<void()>& f) {
+  HWINSTA own = ::GetProcessWindowStation();
+  HWINSTA station = ::OpenWindowStationW(L"__wineservice_winstation", FALSE, GENERIC_ALL);
+  if (station == nullptr) return false;
+  bool ran = false;
+  // A thread may only use a desktop of its process's window station: switch
+  // the process over while the thread runs.
+  if (::SetProcessWindowStation(station)) {
+    if (HDESK desktop = ::OpenDesktopW(L"Default", 0, FALSE, GENERIC_ALL)) {
+      std::thread([&] {
+        if (::SetThreadDesktop(desktop)) {
+          f();
+          ran = true;
+        }
+      }).join();
+      ::CloseDesktop(desktop);
+    }
+    ::SetProcessWindowStation(own);
+  }
+  ::CloseWindowStation(station);
+  return ran;
+}
+
+// Polls until predicate() holds (or the time is up).
+template <typename Predicate>
+bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (::GetTickCount64() > deadline) return false;
+    ::Sleep(50);
+  }
+  return true;
+}
+
+// Lines of the service's own (tagged) log entries, without the prefix.
+inline std::vector<std::string> ServiceMessages(const StagedInstall& install) {
+  std::vector<std::string> messages;
+  for (const auto& line : install.LogLines()) {
+    const size_t tag = line.find(" - EBG > ");
+    if (tag != std::string::npos) messages.push_back(line.substr(tag + 9));
+  }
+  return messages;
+}
+
+// True when expected appear in messages in this order (others may lie between).
+inline bool InOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+  auto at = messages.begin();
+  for (const auto& e : expected) {
+    at = std::find(at, messages.end(), e);
+    if (at == messages.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+inline const std::vector<std::string> kTeardownLines = {"Exiting HttpServer...", "Exiting auth...",
+                                                         "Unloading modules...", "Exit complete."};
+
+inline bool Logged(const StagedInstall& install, const std::string& text) {
+  const auto messages = ServiceMessages(install);
+  return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+inline size_t CountJournal(const StagedInstall& install, const std::wstring& library, const std::string& fragment) {
+  size_t n = 0;
+  for (const auto& line : install.JournalLines(library)) n += line.find(fragment) != std::string::npos;
+  return n;
+}
+
+}  // namespace engb::test

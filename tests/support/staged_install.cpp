@@ -1,0 +1,56 @@
+#include "tests/support/staged_install.h"
+
+#include "common/install_locations.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+namespace engb::test {
+
+StagedInstall::StagedInstall(const std::wstring& name, const std::vector<std::wstring>& binaries) {
+  wchar_t programFiles[MAX_PATH] = L"";
+  ::SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILESX86, FALSE);
+  const std::wstring subfolder = L"\\engb-test\\" + name + L"\\";
+  dir_ = programFiles + subfolder;
+  ::SHCreateDirectoryExW(nullptr, dir_.c_str(), nullptr);
+  for (const auto& file : binaries) {
+    if (!::CopyFileW((BinDir() + file).c_str(), (dir_ + file).c_str(), FALSE)) {
+      ADD_FAILURE() << "cannot stage " << Utf8(file) << " (error " << ::GetLastError() << ")";
+    }
+    files_.push_back(dir_ + file);
+  }
+  values_.push_back(std::make_unique<ScopedHklmValue>(kInstallRecordKey, kValueProgramFilesSubfolder, subfolder));
+  Set(L"DataFolder", data_.path());
+}
+
+StagedInstall::~StagedInstall() {
+  while (!values_.empty()) values_.pop_back();  // restore in reverse order
+  // A process that just ended may hold its image a moment longer.
+  for (const auto& file : files_) {
+    for (int attempt = 0; attempt < 50 && !::DeleteFileW(file.c_str()) &&
+                          ::GetLastError() != ERROR_FILE_NOT_FOUND;
+         ++attempt) {
+      ::Sleep(100);
+    }
+  }
+  ::RemoveDirectoryW(dir_.c_str());
+}
+
+std::wstring StagedInstall::Journal(const std::wstring& library) const { return data_.path() + library + L".jsonl"; }
+
+std::vector<std::string> StagedInstall::LogLines() const { return Lines(ReadFile(LogPath())); }
+
+std::vector<std::string> StagedInstall::JournalLines(const std::wstring& library) const {
+  return Lines(ReadFile(Journal(library)));
+}
+
+void StagedInstall::Set(const std::wstring& name, DWORD value) {
+  values_.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+}
+
+void StagedInstall::Set(const std::wstring& name, const std::wstring& value) {
+  values_.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+}
+
+}  // namespace engb::test

@@ -1,0 +1,43 @@
+// A throw-away installation of the product inside the test's Wine prefix:
+// the named binaries copied from the build into a folder below the 32-bit
+// Program Files folder (the install record's "PP" points there), and the
+// data folder (logs, journals) redirected into a temporary folder.
+#pragma once
+
+#include "tests/support/win_test_support.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engb::test {
+
+class StagedInstall {
+ public:
+  StagedInstall(const std::wstring& name, const std::vector<std::wstring>& binaries);
+  ~StagedInstall();
+  StagedInstall(const StagedInstall&) = delete;
+  StagedInstall& operator=(const StagedInstall&) = delete;
+
+  const std::wstring& dir() const { return dir_; }  // ends with a backslash
+  std::wstring Path(const std::wstring& file) const { return dir_ + file; }
+  std::wstring dataDir() const { return data_.path(); }
+  std::wstring LogPath() const { return data_.path() + L"Logs\\Tolvane.log"; }
+  std::wstring Journal(const std::wstring& library) const;  // "passgate", "rept"
+
+  // Log lines written so far, and the journal's lines.
+  std::vector<std::string> LogLines() const;
+  std::vector<std::string> JournalLines(const std::wstring& library) const;
+
+  // Sets a value under the product key for the life of the installation.
+  void Set(const std::wstring& name, DWORD value);
+  void Set(const std::wstring& name, const std::wstring& value);
+
+ private:
+  std::wstring dir_;
+  std::vector<std::wstring> files_;
+  TempDir data_;
+  std::vector<std::unique_ptr<ScopedHklmValue>> values_;
+};
+
+}  // namespace engb::test
