@@ -103,10 +103,13 @@ TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   wchar_t temp[MAX_PATH] = L"";
   ::GetTempPathW(MAX_PATH, temp);
-  wchar_t name[64];
-  std::swprintf(name, 64, L"engb-test-%lu-%u\\", ::GetCurrentProcessId(), counter++);
-  path_ = std::wstring(temp) + name;
-  ::CreateDirectoryW(path_.c_str(), nullptr);
+  // Process ids come round again; a folder left by a killed run is skipped.
+  for (;;) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"engb-test-%lu-%u\\", ::GetCurrentProcessId(), counter++);
+    path_ = std::wstring(temp) + name;
+    if (::CreateDirectoryW(path_.c_str(), nullptr) || ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
 }
 
 TempDir::~TempDir() {

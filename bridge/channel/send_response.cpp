@@ -1,0 +1,31 @@
+#include "bridge/channel/send_response.h"
+
+#include "bridge/channel/core/http_response.h"
+
+#include <climits>
+#include <string>
+
+namespace {
+
+// Sends every byte, continuing where each send stopped.
+bool SendAll(SOCKET socket, const char* data, std::size_t length) {
+  std::size_t sent = 0;
+  while (sent < length) {
+    const std::size_t chunk = length - sent < static_cast<std::size_t>(INT_MAX) ? length - sent : INT_MAX;
+    const int n = ::send(socket, data + sent, static_cast<int>(chunk), 0);
+    if (n == SOCKET_ERROR) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SendAll(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
+
+}  // namespace
+
+bool SendResponse(SOCKET socket, const char* body, std::size_t length) {
+  if (body == nullptr) length = 0;
+  using namespace engb::channel;
+  return SendAll(socket, StatusLine()) && SendAll(socket, ContentTypeLine()) &&
+         SendAll(socket, ContentLengthLine(length)) && SendAll(socket, body, length);
+}
