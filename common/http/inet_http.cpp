@@ -158,7 +158,7 @@ int CInetHttp::Wait(unsigned long milliseconds) {
     ::Sleep(kIdleSleepMs);
     return 0;
   }
-  // Close() from another thread closes this socket and so ends the select.
+  // The wake-up socket is part of every wait: closing it (Close) ends one.
   if (wakeUp_) {
     AddToSet(wakeUp_.get(), &readable);
     AddToSet(wakeUp_.get(), &writable);
