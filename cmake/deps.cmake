@@ -1,6 +1,7 @@
 # The cross-compiled libraries recorded by scripts/setup, as imported targets:
 #   deps::crypto  deps::ssl  deps::curl  deps::sqlite3  deps::zlib
-foreach(var ENGB_OPENSSL_PREFIX ENGB_CURL_PREFIX ENGB_SQLITE_PREFIX)
+# and, for tests and tools only, deps::httplib (cpp-httplib with OpenSSL).
+foreach(var ENGB_OPENSSL_PREFIX ENGB_CURL_PREFIX ENGB_SQLITE_PREFIX ENGB_HTTPLIB_PREFIX)
   if(NOT ${var} OR NOT EXISTS "${${var}}")
     message(FATAL_ERROR "${var} is not set or missing; run scripts/setup")
   endif()
@@ -23,3 +24,9 @@ set_target_properties(deps::curl PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
   INTERFACE_LINK_LIBRARIES "deps::ssl;deps::zlib;ws2_32;wldap32;crypt32;normaliz;bcrypt;iphlpapi")
 _engb_import(deps::sqlite3 ${ENGB_SQLITE_PREFIX}/lib/libsqlite3.a ${ENGB_SQLITE_PREFIX}/include)
+
+add_library(deps::httplib INTERFACE IMPORTED GLOBAL)
+set_target_properties(deps::httplib PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${ENGB_HTTPLIB_PREFIX}/include
+  INTERFACE_COMPILE_DEFINITIONS CPPHTTPLIB_OPENSSL_SUPPORT
+  INTERFACE_LINK_LIBRARIES "deps::ssl;ws2_32;crypt32")

@@ -117,6 +117,12 @@ struct hicon {
   static type invalid() { return nullptr; }
   static void close(type h) { ::DestroyIcon(h); }
 };
+// HCERTSTORE without <wincrypt.h>, whose names clash with OpenSSL's.
+struct cert_store {
+  using type = void*;
+  static type invalid() { return nullptr; }
+  static void close(type store);  // CertCloseStore
+};
 template <typename T>
 struct gdi {
   using type = T;
@@ -137,6 +143,7 @@ using unique_sc_handle = unique_any<traits::sc_handle>;
 using unique_hwnd = unique_any<traits::hwnd>;
 using unique_hmenu = unique_any<traits::hmenu>;
 using unique_hicon = unique_any<traits::hicon>;
+using unique_cert_store = unique_any<traits::cert_store>;
 template <typename T>
 using unique_gdi = unique_any<traits::gdi<T>>;
 

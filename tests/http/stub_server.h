@@ -1,0 +1,88 @@
+// Local HTTP and HTTPS servers for the HTTP client's tests (cpp-httplib on
+// a thread of the test process, bound to 127.0.0.1), and a TLS "server" that
+// accepts connections and drops them at once.
+//
+// Every stub answers the same paths:
+//   GET  /plain               kPlainBody, "Content-Encoding: identity"
+//   GET  /gzip                GzippedText() gzip-encoded
+//   GET  /redirect-to-plain   302 to /plain, itself marked gzip
+//   GET  /redirect-to-gzip    302 to /gzip, without an encoding
+//   GET  /big                 BigBody(), not encoded
+//   GET  /stream              endless chunked body until the client leaves
+//   POST, PUT /echo           the request body back
+//   DELETE /echo              "deleted"
+//   GET  http://proxied.invalid/...   what a proxy receives: kProxiedBody
+// and records every request (with its body) before answering it.
+#pragma once
+
+#include "tests/http/test_pki.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace engb::test {
+
+inline constexpr char kPlainBody[] = "plain text, sent as it is";
+inline constexpr char kProxiedBody[] = "answered by the proxy";
+const std::string& GzippedText();  // about 200 KB of text
+const std::string& BigBody();      // 3 MB
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // Whether the header is present, and its (first) value; names compare
+  // without regard to case.
+  bool Has(const std::string& name) const;
+  std::string Header(const std::string& name) const;
+  int Count(const std::string& name) const;
+};
+
+class StubServer {
+ public:
+  static std::unique_ptr<StubServer> Http();
+  static std::unique_ptr<StubServer> Https(const Credential& identity);
+  ~StubServer();
+
+  int port() const;
+  // "http://localhost:<port>" or "https://localhost:<port>".
+  std::string Url() const;
+  std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+  // Pieces of /stream sent so far.
+  int StreamedPieces() const;
+
+  struct Impl;
+
+ private:
+  explicit StubServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Accepts TCP connections on 127.0.0.1 and closes each at once, counting them.
+class DroppingServer {
+ public:
+  DroppingServer();
+  ~DroppingServer();
+  int port() const { return port_; }
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  std::uintptr_t listener_;
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int UnusedPort();
+
+}  // namespace engb::test
