@@ -8,6 +8,20 @@
 #include <ctime>
 
 namespace standin {
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  std::string utf8;
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n > 1) {
+    utf8.assign(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(n - 1));
+  }
+  return utf8;
+}
+
+}  // namespace
 
 JournalEntry::JournalEntry(const char* operation) : writer_(buffer_) {
   writer_.StartObject();
@@ -23,6 +37,19 @@ JournalEntry& JournalEntry::Add(const char* key, const char* text) {
   } else {
     writer_.String(text);
   }
+  return *this;
+}
+
+JournalEntry& JournalEntry::Add(const char* key, const wchar_t* text) {
+  if (text == nullptr) return Add(key, static_cast<const char*>(nullptr));
+  return Add(key, Utf8(text).c_str());
+}
+
+JournalEntry& JournalEntry::Add(const char* key, const std::vector<std::wstring>& texts) {
+  writer_.Key(key);
+  writer_.StartArray();
+  for (const auto& text : texts) writer_.String(Utf8(text.c_str()).c_str());
+  writer_.EndArray();
   return *this;
 }
 

@@ -8,6 +8,7 @@
 #include <rapidjson/writer.h>
 
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -16,6 +17,8 @@ class JournalEntry {
   explicit JournalEntry(const char* operation);
   rapidjson::Writer<rapidjson::StringBuffer>& writer() { return writer_; }
   JournalEntry& Add(const char* key, const char* text);
+  JournalEntry& Add(const char* key, const wchar_t* text);  // written as UTF-8
+  JournalEntry& Add(const char* key, const std::vector<std::wstring>& texts);  // an array of UTF-8 texts
   JournalEntry& Add(const char* key, long long number);
   JournalEntry& AddBool(const char* key, bool flag);
   // Closes the object and appends it as one line to the journal at path.
