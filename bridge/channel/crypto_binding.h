@@ -1,0 +1,53 @@
+// CCryptoBinding: the service's use of the antivirus product's crypto library
+// (nexcrypt.dll): the library, one context, and whether a peer (Kiv) is
+// logged in with a key the library accepted.
+//
+// The library is loaded on first use from the antivirus folder (32-bit view
+// first) and stays loaded until Shutdown. A login drops the old context and
+// makes a new one, so texts of an earlier session cannot be read after it.
+// Every operation takes the binding's lock for its own duration only; a
+// thread that waits for a login (the outgoing client's re-login) never holds
+// it while waiting. Texts the library returns are copied and released at once.
+#pragma once
+
+#include "common/outside/nexcrypt.h"
+#include "common/win/unique_handle.h"
+
+#include <mutex>
+#include <string>
+
+class CCryptoBinding {
+ public:
+  CCryptoBinding() = default;
+  ~CCryptoBinding() { Shutdown(); }
+  CCryptoBinding(const CCryptoBinding&) = delete;
+  CCryptoBinding& operator=(const CCryptoBinding&) = delete;
+
+  // The library is loaded and a context exists (made now if needed).
+  bool EnsureLoaded();
+  // Need a loaded library, a context and a logged-in peer.
+  bool Encrypt(const std::string& plain, std::string* payload, std::string* verification);
+  bool Decrypt(const std::string& payload, const std::string& verification, std::string* plain);
+  // Ends the context and unloads the library.
+  void Shutdown();
+
+  // The steps of a login and a logout.
+  void DropSession();
+  // Makes a fresh context and offers the peer's key; the logged-in flag
+  // becomes the library's answer.
+  bool AcceptPeerKey(const std::string& peerKey);
+  bool MyPublicKey(std::string* key);
+
+  bool LoggedIn();
+
+ private:
+  bool EnsureLoadedLocked();
+  void DropSessionLocked();
+  template <typename Fn>
+  Fn Export(const char* name) const;
+
+  std::mutex lock_;
+  engb::unique_hmodule library_;
+  nexcrypt::Context context_ = 0;
+  bool loggedIn_ = false;
+};
