@@ -53,20 +53,47 @@ class Sql {
 
 void Wipe(std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); }
 
-bool LoadPolicies(Sql& sql, const PolicyDocument& doc) {
-  for (const auto& p : doc.policies) {
+// Seals clear proxy passwords and hashes the clear online-backup password,
+// before the write lock is taken: hashing takes a while, and other writers
+// wait meanwhile. Afterwards the document holds no clear secret.
+bool ProtectSecrets(PolicyDocument& doc, std::string& error) {
+  for (auto& p : doc.policies) {
     const std::string what = "policy " + std::to_string(p.id);
-    std::vector<unsigned char> sealed;
-    if (p.proxy.password && !p.proxy.password->empty()) {
-      if (!rulestore::SealSecret(*p.proxy.password, sealed)) return sql.Fail(what + ": cannot seal the proxy password");
+    if (p.proxy.password) {
+      std::vector<unsigned char> sealed;
+      if (!p.proxy.password->empty() && !rulestore::SealSecret(*p.proxy.password, sealed)) {
+        error = what + ": cannot seal the proxy password";
+        return false;
+      }
+      Wipe(*p.proxy.password);
+      p.proxy.password.reset();
+      if (!sealed.empty()) p.proxy.passwordSealed = std::move(sealed);
     } else if (p.proxy.passwordSealed) {
       std::string check;
       if (!rulestore::UnsealSecret(*p.proxy.passwordSealed, check)) {
-        return sql.Fail(what + ": the sealed proxy password does not open on this machine");
+        error = what + ": the sealed proxy password does not open on this machine";
+        return false;
       }
       Wipe(check);
-      sealed = *p.proxy.passwordSealed;
     }
+  }
+  if (auto& a = doc.backupAccount; a && a->password) {
+    rulestore::PasswordHash hash;
+    const bool hashed = rulestore::HashNewPassword(*a->password, hash);
+    Wipe(*a->password);
+    a->password.reset();
+    if (!hashed) {
+      error = "online backup: cannot hash the password";
+      return false;
+    }
+    a->passwordHash = std::move(hash);
+  }
+  return true;
+}
+
+bool LoadPolicies(Sql& sql, const PolicyDocument& doc) {
+  for (const auto& p : doc.policies) {
+    const std::vector<unsigned char> sealed = p.proxy.passwordSealed.value_or(std::vector<unsigned char>());
     sql.Run("INSERT INTO policy(id, name, in_force, verify_clients, proxy_mode, proxy_source, proxy_server,"
             " proxy_port, proxy_auth_type, proxy_auth_required, proxy_username, proxy_password_sealed, proxy_script,"
             " proxy_browser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -76,7 +103,7 @@ bool LoadPolicies(Sql& sql, const PolicyDocument& doc) {
               s.Bind(p.proxy.authRequired ? 1 : 0).Bind(p.proxy.username).Bind(sealed).Bind(p.proxy.script);
               s.Bind(p.proxy.browser);
             },
-            what);
+            "policy " + std::to_string(p.id));
   }
   return sql.ok();
 }
@@ -179,11 +206,7 @@ bool LoadBackup(Sql& sql, const PolicyDocument& doc) {
             [&](Statement& s) { s.Bind(l.user).Bind(l.browserPath); }, "login details of " + l.user);
   }
   if (const auto& a = doc.backupAccount) {
-    std::optional<rulestore::PasswordHash> hash = a->passwordHash;
-    if (a->password) {
-      hash.emplace();
-      if (!rulestore::HashNewPassword(*a->password, *hash)) return sql.Fail("online backup: cannot hash the password");
-    }
+    const std::optional<rulestore::PasswordHash>& hash = a->passwordHash;
     sql.Run("INSERT INTO backup_account(id, user_name, password_iterations, password_salt, password_hash)"
             " VALUES (1, ?, ?, ?, ?)",
             [&](Statement& s) {
@@ -305,13 +328,15 @@ void DumpContent(Sql& sql, PolicyDocument& doc) {
 
 }  // namespace
 
-bool CPolicyStoreAdmin::Load(const char* accessCode, const PolicyDocument& doc, std::string& error) {
+bool CPolicyStoreAdmin::Load(const char* accessCode, const PolicyDocument& original, std::string& error) {
   error.clear();
   rulestore::SqliteConnection db = rulestore::OpenPolicyDatabase(accessCode, kPolicyDbWrite, 0);
   if (!db) {
     error = kCannotOpen;
     return false;
   }
+  PolicyDocument doc = original;
+  if (!ProtectSecrets(doc, error)) return false;
   rulestore::WriteTransaction transaction(db.get());
   if (!transaction.ok()) {
     error = std::string("cannot lock the policy database: ") + sqlite3_errmsg(db.get());

@@ -8,9 +8,12 @@ CDevice::~CDevice() = default;
 bool CDevice::GetNameA(char* buffer, int size) const {
   if (buffer == nullptr || size <= 0 || m_szName.empty()) return false;
   // A name that the ANSI code page cannot spell exactly is no name at all.
+  // (With UTF-8 as the ANSI code page every name converts, and the call
+  // takes neither best-fit flags nor the default-character report.)
+  const bool utf8 = ::GetACP() == CP_UTF8;
   BOOL usedDefault = FALSE;
-  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, m_szName.c_str(), -1, buffer, size, nullptr,
-                                      &usedDefault);
+  const int n = ::WideCharToMultiByte(CP_ACP, utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS, m_szName.c_str(),
+                                      -1, buffer, size, nullptr, utf8 ? nullptr : &usedDefault);
   if (n <= 0 || usedDefault) {
     buffer[0] = '\0';
     return false;
