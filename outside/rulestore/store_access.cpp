@@ -1,13 +1,11 @@
 #include "outside/rulestore/store_access.h"
 
-#include "common/install_locations.h"
-#include "common/outside/corekit.h"
 #include "common/outside/rulestore.h"
 #include "common/win/module_path.h"
-#include "common/win/registry.h"
 #include "common/win/text_convert.h"
 #include "outside/rulestore/schema.h"
 #include "outside/rulestore/settings.h"
+#include "outside/rulestore/store_settings.h"
 
 #include <shlobj.h>
 
@@ -15,11 +13,6 @@
 
 namespace rulestore {
 namespace {
-
-std::wstring Setting(const wchar_t* name) {
-  auto value = engb::ReadHklmString32(GetProductRegistryKey(), name, 1024 * sizeof(wchar_t));
-  return value ? *value : std::wstring();
-}
 
 // Compares without stopping at the first differing character.
 bool SameCode(const std::string& expected, const char* given) {
@@ -32,16 +25,6 @@ bool SameCode(const std::string& expected, const char* given) {
 }
 
 }  // namespace
-
-std::string ConfiguredAccessCode() {
-  const std::wstring code = Setting(kAccessCodeSetting);
-  return code.empty() ? std::string(kDefaultAccessCode) : engb::Utf8FromWide(code);
-}
-
-std::wstring DatabasePath() {
-  const std::wstring path = Setting(kDatabasePathSetting);
-  return path.empty() ? CFilePaths::GetDataFolder() + kDefaultDatabaseFile : path;
-}
 
 SqliteConnection OpenPolicyDatabase(const char* accessCode, int mode, int busyTimeoutMs) {
   if (accessCode == nullptr || (mode != kPolicyDbRead && mode != kPolicyDbWrite)) return nullptr;

@@ -1,15 +1,10 @@
-// Who may open the policy database, and where it lies: the access code and
-// the file come from the library's settings (settings.h).
+// Opening the policy database for a caller: the access code and the file
+// come from the library's settings (store_settings.h).
 #pragma once
 
 #include "outside/rulestore/sqlite_db.h"
 
-#include <string>
-
 namespace rulestore {
-
-std::string ConfiguredAccessCode();
-std::wstring DatabasePath();
 
 // A connection for a caller that holds accessCode, or null: wrong code,
 // unknown mode, or a file that cannot be opened. Mode 1 reads only and needs

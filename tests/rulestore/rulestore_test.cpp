@@ -1,5 +1,6 @@
 #include "common/install_locations.h"
 #include "common/outside/rulestore.h"
+#include "outside/corekit/settings.h"
 #include "outside/rulestore/settings.h"
 #include "tests/support/win_test_support.h"
 
@@ -559,6 +560,23 @@ TEST(Modes, ReadersDoNotWriteAndWritersRecordAlertsAndScans) {
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_FALSE(writer.GetLastScanSummary(scan));
   EXPECT_FALSE(writer.AddAlertLog(CAlertLog(rule, "68", -1, -1)));
+}
+
+TEST(Location, TheDatabaseLiesInTheDataFolderUnlessSetOtherwise) {
+  TempDir dir;
+  ScopedHklmValue data(GetProductRegistryKey(), corekit::kDataFolder, dir.path() + L"data\\");
+  DeleteHklmValue32(GetProductRegistryKey(), rulestore::kDatabasePathSetting);
+  DeleteHklmValue32(GetProductRegistryKey(), rulestore::kAccessCodeSetting);
+  {
+    CPolicyDB writer(kCode, kPolicyDbWrite, 1000);
+    ASSERT_TRUE(writer.IsOpen()) << "the folder is made on demand";
+  }
+  EXPECT_TRUE(FileSize(dir.path() + L"data\\policy.db"));
+
+  ScopedHklmValue path(GetProductRegistryKey(), rulestore::kDatabasePathSetting, dir.File(L"elsewhere.db"));
+  EXPECT_FALSE(CPolicyDB(kCode, kPolicyDbRead, 1000).IsOpen()) << "no database there yet";
+  EXPECT_TRUE(CPolicyDB(kCode, kPolicyDbWrite, 1000).IsOpen());
+  EXPECT_TRUE(FileSize(dir.File(L"elsewhere.db")));
 }
 
 TEST(Concurrency, AWriterAndAReaderProcessSideBySide) {

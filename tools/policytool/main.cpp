@@ -7,13 +7,11 @@
 // CODE is the policy database access code; without it the tool uses the
 // code configured for this machine. Exit code 0 on success, 1 on failure
 // (reason on standard error), 64 for a wrong command line.
-#include "common/install_locations.h"
-#include "common/win/registry.h"
 #include "common/win/text_convert.h"
 #include "common/win/unique_handle.h"
 #include "outside/rulestore/core/policy_json.h"
 #include "outside/rulestore/policy_store_admin.h"
-#include "outside/rulestore/settings.h"
+#include "outside/rulestore/store_settings.h"
 
 #include <windows.h>
 
@@ -40,11 +38,6 @@ int Usage() {
         "usage: policytool [--code CODE] load FILE.json\n"
         "       policytool [--code CODE] dump\n");
   return kExitUsage;
-}
-
-std::string ConfiguredAccessCode() {
-  auto code = engb::ReadHklmString32(GetProductRegistryKey(), rulestore::kAccessCodeSetting, 1024 * sizeof(wchar_t));
-  return code && !code->empty() ? engb::Utf8FromWide(*code) : std::string(rulestore::kDefaultAccessCode);
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& content) {
@@ -90,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
     code = engb::Utf8FromWide(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   } else {
-    code = ConfiguredAccessCode();
+    code = rulestore::ConfiguredAccessCode();
   }
   if (args.size() == 2 && args[0] == L"load") return Load(code, args[1]);
   if (args.size() == 1 && args[0] == L"dump") return Dump(code);
