@@ -1,7 +1,10 @@
 #include "bridge/service.h"
 
 #include "bridge/avcontrol/launch_process.h"
+#include "bridge/channel/client_check.h"
+#include "bridge/channel/outgoing_client.h"
 #include "bridge/service_messages.h"
+#include "common/brand_info.h"
 #include "common/install_locations.h"
 #include "common/logging.h"
 #include "common/win/module_path.h"
@@ -10,6 +13,7 @@
 #include <objbase.h>
 #include <winsock2.h>
 
+#include <cstring>
 #include <exception>
 
 using namespace engb::bridge;
@@ -74,6 +78,7 @@ bool CService::Run(int) {
   m_pAuth.reset(auth);
 
   if (!m_pReporting) ObtainReportingInterface();
+  if (!m_pHttpServer) StartServer();
 
   PostToSelf(kMsgStartup);
   MSG message;
@@ -98,8 +103,17 @@ void CService::ObtainReportingInterface() {
   m_pReporting.reset(reporting);
 }
 
+void CService::StartServer() {
+  m_pHttpServer = std::make_unique<CHttpServer>(m_pReporting.get(), m_pAuth.get(), brandId(), EvaluateClientCheck());
+  if (!m_pHttpServer->StartListening()) m_pHttpServer.reset();  // the service runs on without a channel
+}
+
 bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
   LogMessage("Exiting HttpServer...");
+  if (m_pHttpServer) {
+    m_pHttpServer->StopListening();
+    m_pHttpServer.reset();
+  }
   if (m_pAuth) {
     LogMessage("Exiting auth...");
     m_pAuth.reset();
@@ -146,34 +160,44 @@ LRESULT CService::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   // An exception must not cross the window procedure: it ends the run with
   // a failed result instead.
   try {
-    Dispatch(message, wParam, lParam);
+    return Dispatch(message, wParam, lParam) ? 0 : kNotHandled;
   } catch (const std::exception& e) {
     LogMessage("CService::OnMessage(%u) failed: %s", message, e.what());
-    m_bHandlerFailed = true;
-    ::PostQuitMessage(0);
   } catch (...) {
     LogMessage("CService::OnMessage(%u) failed", message);
-    m_bHandlerFailed = true;
-    ::PostQuitMessage(0);
   }
+  m_bHandlerFailed = true;
+  ::PostQuitMessage(0);
   return 0;
 }
 
-void CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+bool CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_COPYDATA:
+      if (wParam == kCopyDataEngineCommand) ForwardCommandToKiv(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return true;
     case WM_TIMER:
       ::KillTimer(m_hWnd, wParam);  // every timer is one-shot
       OnTimer(wParam);
-      break;
+      return true;
     case kMsgAgentOperation:
       if (m_pAuth) m_pAuth->Operation19();
-      break;
+      return true;
     case kMsgAssignSettings:
       AssignSettings();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+void CService::ForwardCommandToKiv(const COPYDATASTRUCT* data) {
+  if (!m_pHttpServer || data == nullptr || data->cbData == 0 || data->lpData == nullptr) return;
+  const auto* bytes = static_cast<const char*>(data->lpData);
+  std::string text(bytes, data->cbData);
+  text.resize(std::strlen(text.c_str()));  // the text ends at its terminator, if it has one
+  COutgoingClient client;
+  client.Command(&m_pHttpServer->crypto(), nullptr, text);
 }
 
 void CService::OnTimer(UINT_PTR id) {

@@ -6,11 +6,13 @@
 // a running instance, the hidden service window and its message loop on the
 // calling thread, the authentication instance and the reporting interface.
 // Other threads and processes reach the service thread only by posting
-// messages to the window; deferred work uses one-shot window timers.
+// messages to the window; deferred work uses one-shot window timers. The
+// loopback server to Kiv runs for the whole run when it can be started.
 // Teardown runs in reverse order when the window receives WM_DESTROY or
 // WM_CLOSE.
 #pragma once
 
+#include "bridge/channel/http_server.h"
 #include "bridge/core/retry_interval.h"
 #include "bridge/interface_ptr.h"
 #include "bridge/register_with_lsp.h"
@@ -21,6 +23,7 @@
 #include "common/win/unique_handle.h"
 
 #include <atomic>
+#include <memory>
 
 class CService : public CWindowsService, public CWindow, public CRegisterWithLSP {
  public:
@@ -37,10 +40,13 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  // False for messages outside the service window's table.
+  bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void ForwardCommandToKiv(const COPYDATASTRUCT* data);
   void OnTimer(UINT_PTR id);
   void AssignSettings();
   void ObtainReportingInterface();
+  void StartServer();
   bool Teardown(engb::unique_handle serviceEvent, bool result);
 
   engb::unique_hmodule m_hCorekit;
@@ -49,6 +55,7 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   std::atomic<HWND> m_hServiceWnd{nullptr};
   interface_ptr<IAuthInstance> m_pAuth;
   interface_ptr<IReportingInterface> m_pReporting;
+  std::unique_ptr<CHttpServer> m_pHttpServer;
   bool m_bAuthLog = false;
   UINT_PTR m_nVersionRetryTimer = 0;
   engb::bridge::RetryInterval m_versionRetry;

@@ -4,6 +4,7 @@
 #include "bridge/channel/client_process.h"
 #include "bridge/channel/core/browser_guard.h"
 #include "bridge/channel/core/request_framing.h"
+#include "bridge/channel/outgoing_client.h"
 #include "bridge/channel/router.h"
 #include "bridge/channel/trust_check.h"
 #include "common/logging.h"
@@ -39,6 +40,7 @@ CHttpServer::~CHttpServer() { StopListening(); }
 bool CHttpServer::StartListening() {
   StopListening();
   LogMessage("Kiv::CHttpServer::StartListening()");
+  m_crypto.EnsureLoaded();
   for (const char* address : kListeningAddresses) OpenListeningSockets(address);
   LogMessage("m_nNumListeningSockets = %d", m_nNumListeningSockets);
 
@@ -52,6 +54,7 @@ bool CHttpServer::StartListening() {
     m_hRunningMarker.reset(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(), kRunningMarkerName,
                                             0, CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
   }
+  RequestKivRelogin();
   return m_listeningThread.joinable();
 }
 
@@ -113,6 +116,7 @@ void CHttpServer::StopListening() {
     if (c->thread.joinable()) c->thread.join();
     if (c->socket) ::shutdown(c->socket.get(), SD_BOTH);
   }
+  m_crypto.Shutdown();
 }
 
 void CHttpServer::ListeningThread() {

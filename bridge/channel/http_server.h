@@ -15,6 +15,7 @@
 // reaped by the listening thread at its next accept.
 #pragma once
 
+#include "bridge/channel/crypto_binding.h"
 #include "common/outside/passgate.h"
 #include "common/outside/rept.h"
 #include "common/win/unique_handle.h"
@@ -48,6 +49,10 @@ class CHttpServer {
   bool clientCheck() const { return m_bClientCheck.load(); }
   void setClientCheck(bool on) { m_bClientCheck.store(on); }
   int listeningSockets() const { return m_nNumListeningSockets; }
+  CCryptoBinding& crypto() { return m_crypto; }
+  // Kept by the mirror commands: 0 not set yet, 1 a mirror was set, 2 reset.
+  std::uint32_t mirrorState() const { return m_nMirrorState.load(); }
+  void setMirrorState(std::uint32_t state) { m_nMirrorState.store(state); }
 
  private:
   struct Connection {
@@ -74,6 +79,7 @@ class CHttpServer {
   int m_nNumListeningSockets = 0;
   std::array<engb::unique_socket, kMaxListeningSockets> m_sockets;
   std::array<engb::unique_handle, kMaxListeningSockets> m_socketEvents;
+  CCryptoBinding m_crypto;
   IReportingInterface* m_pReporting;
   IAuthInstance* m_pAuth;
   std::uint32_t m_nBrandId;

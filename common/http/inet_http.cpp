@@ -158,6 +158,10 @@ int CInetHttp::Wait(unsigned long milliseconds) {
     ::Sleep(kIdleSleepMs);
     return 0;
   }
+  // Windows reports a connect that failed (refused, unreachable) only in the
+  // exception set, which libcurl leaves empty: without this, every failed
+  // connect would wait out the whole round.
+  for (u_int i = 0; i < writable.fd_count; ++i) AddToSet(writable.fd_array[i], &failed);
   // The wake-up socket is part of every wait: closing it (Close) ends one.
   if (wakeUp_) {
     AddToSet(wakeUp_.get(), &readable);

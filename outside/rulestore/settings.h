@@ -5,9 +5,8 @@
 
 namespace rulestore {
 
-// REG_SZ: the access code a CPolicyDB must be constructed with.
-inline constexpr wchar_t kAccessCodeSetting[] = L"PolicyAccessCode";
-inline constexpr char kDefaultAccessCode[] = "80976";
+// The access code a CPolicyDB must be constructed with is the setting of
+// common/policy_access.h, shared with the programs.
 
 // REG_SZ: the database file.
 inline constexpr wchar_t kDatabasePathSetting[] = L"PolicyDatabase";

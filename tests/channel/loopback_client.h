@@ -5,6 +5,7 @@
 
 #include <ws2tcpip.h>
 
+#include <optional>
 #include <string>
 
 namespace engb::test {
@@ -57,6 +58,35 @@ class LoopbackClient {
     return ::recv(socket_.get(), &byte, 1, 0) == 0;
   }
 
+  // One response of the loopback server: its body, or nothing when none
+  // arrived within timeoutMs or the connection ended.
+  std::optional<std::string> ReadResponse(DWORD timeoutMs = 5000) {
+    ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                 sizeof timeoutMs);
+    char buffer[4096];
+    for (;;) {
+      const size_t blank = pending_.find("\r\n\r\n");
+      if (blank != std::string::npos) {
+        const size_t at = pending_.find("Content-Length: ");
+        const size_t length = at < blank ? std::stoul(pending_.substr(at + 16)) : 0;
+        if (pending_.size() >= blank + 4 + length) {
+          std::string body = pending_.substr(blank + 4, length);
+          pending_.erase(0, blank + 4 + length);
+          return body;
+        }
+      }
+      const int got = ::recv(socket_.get(), buffer, sizeof buffer, 0);
+      if (got <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  // Sends one request; the header part names the loopback host.
+  bool Request(const std::string& method, const std::string& path, const std::string& body) {
+    return Send(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:14107\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
   // Reads until n bytes arrived or the connection ended.
   std::string Receive(size_t n) {
     std::string data;
@@ -71,6 +101,7 @@ class LoopbackClient {
 
  private:
   unique_socket socket_;
+  std::string pending_;
 };
 
 }  // namespace engb::test

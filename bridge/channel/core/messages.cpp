@@ -78,6 +78,20 @@ std::string FormatCommandText(const std::string& name, const std::string& data) 
   return "{\"command\": \"" + name + "\",\"data\": {" + data + "}}";
 }
 
+std::string WithoutPassword(std::string_view commandText) {
+  static constexpr std::string_view kMember = "\"password\": \"";
+  std::string text(commandText);
+  std::size_t at = 0;
+  while ((at = text.find(kMember, at)) != std::string::npos) {
+    const std::size_t start = at + kMember.size();
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' && end + 1 < text.size() ? 2 : 1;
+    text.erase(start, (end < text.size() ? end : text.size()) - start);
+    at = start;
+  }
+  return text;
+}
+
 int GetEventKind(std::string_view commandText) {
   rapidjson::Document document;
   document.Parse(commandText.data(), commandText.size());

@@ -47,6 +47,10 @@ CommandError ParseCommandName(std::string_view text, std::string* name);
 // {"command": "<name>","data": {<data>}}; data holds the members of "data".
 std::string FormatCommandText(const std::string& name, const std::string& data);
 
+// The command text as it may be logged: the value of a "password" member
+// left out.
+std::string WithoutPassword(std::string_view commandText);
+
 // --- Events ----------------------------------------------------------------
 
 enum EventKind : int {

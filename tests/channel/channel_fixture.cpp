@@ -1,0 +1,65 @@
+#include "tests/channel/channel_fixture.h"
+
+#include "common/install_locations.h"
+#include "common/logging.h"
+#include "common/win/proc_address.h"
+
+#include <algorithm>
+
+namespace engb::test {
+
+void ChannelTest::SetUp() {
+  SetLogFilePath(dir_.File(L"channel.log").c_str());
+  const std::wstring key = GetProductRegistryKey();
+  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"AvFolderX86", BinDir()));
+  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
+  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"PassgateJournal", dir_.File(L"passgate.jsonl")));
+  db_ = std::make_unique<TestPolicyDb>();
+  ASSERT_TRUE(db_->LoadExample());
+
+  rept_.reset(::LoadLibraryW((BinDir() + L"Rept.dll").c_str()));
+  auto get = GetProc<GetReportingInterfaceFn>(rept_.get(), kGetReportingInterfaceExport);
+  ASSERT_NE(get, nullptr);
+  ASSERT_TRUE(get(&reporting_, kReportingInterfaceIid, nullptr, nullptr));
+  ASSERT_TRUE(GetAuthInstance(&auth_, kAuthInstanceIid, 0));
+
+  server_ = std::make_unique<CHttpServer>(reporting_, auth_, 0, false);
+  ASSERT_TRUE(server_->StartListening());
+}
+
+void ChannelTest::TearDown() {
+  server_.reset();
+  if (reporting_ != nullptr) reporting_->Release();
+  if (auth_ != nullptr) auth_->Release();
+  db_.reset();
+  while (!settings_.empty()) settings_.pop_back();
+}
+
+std::vector<std::string> ChannelTest::Messages() const {
+  std::vector<std::string> messages;
+  for (const auto& line : Lines(ReadFile(dir_.File(L"channel.log")))) {
+    const size_t tag = line.find(" - TEST > ");
+    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
+  }
+  return messages;
+}
+
+bool ChannelTest::Logged(const std::string& message) const {
+  const auto m = Messages();
+  return std::find(m.begin(), m.end(), message) != m.end();
+}
+
+bool ChannelTest::WaitLogged(const std::string& message, DWORD timeoutMs) const {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  while (!Logged(message)) {
+    if (::GetTickCount64() > deadline) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+std::vector<std::string> ChannelTest::Journal(const std::wstring& library) const {
+  return Lines(ReadFile(dir_.File(library + L".jsonl")));
+}
+
+}  // namespace engb::test

@@ -1,0 +1,41 @@
+// A loopback server in the test process with everything its handlers use:
+// the crypto library of the build, the example device's policy database, the
+// reporting and authentication stand-ins journaling into a temporary folder,
+// and the log in that folder.
+#pragma once
+
+#include "bridge/channel/http_server.h"
+#include "tests/channel/loopback_client.h"
+#include "tests/channel/test_kiv.h"
+#include "tests/support/test_policy_db.h"
+#include "tests/support/win_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engb::test {
+
+class ChannelTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::vector<std::string> Messages() const;  // log messages of this test
+  bool Logged(const std::string& message) const;
+  bool WaitLogged(const std::string& message, DWORD timeoutMs = 10000) const;
+  std::vector<std::string> Journal(const std::wstring& library) const;
+
+  WinsockSession winsock_;
+  TempDir dir_;
+  std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
+  std::unique_ptr<TestPolicyDb> db_;
+  unique_hmodule rept_;
+  IReportingInterface* reporting_ = nullptr;
+  IAuthInstance* auth_ = nullptr;
+  std::unique_ptr<CHttpServer> server_;
+};
+
+}  // namespace engb::test

@@ -1,0 +1,91 @@
+#include "bridge/channel/channel_state.h"
+#include "bridge/channel/outgoing_client.h"
+#include "tests/channel/channel_fixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace engb;
+using namespace engb::test;
+
+namespace {
+
+constexpr int kKivPort = 17107;
+
+class OutgoingTest : public ChannelTest {
+ protected:
+  // Kiv logged in with its own server on kKivPort.
+  void LogIn() {
+    LoopbackClient client;
+    ASSERT_TRUE(kiv_.Login(client, kKivPort).has_value());
+  }
+  TestKiv kiv_;
+};
+
+TEST_F(OutgoingTest, CommandIsSealedAndTheReplyOpened) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  LogIn();
+  kiv_.ReplyWith("{\"success\": true,\"program_version_current\": \"22.9.7\"}");
+  COutgoingClient client;
+  ASSERT_TRUE(client.Command(&server_->crypto(), "get_update_info", ""));
+  EXPECT_EQ(client.Reply(), "{\"success\": true,\"program_version_current\": \"22.9.7\"}");
+  EXPECT_EQ(kiv_.Received(), (std::vector<std::string>{"{\"command\": \"get_update_info\",\"data\": {}}"}));
+
+  COutgoingClient forwarded;
+  ASSERT_TRUE(forwarded.Command(&server_->crypto(), nullptr, "{\"command\": \"pulse\"}"));
+  EXPECT_EQ(kiv_.Received().back(), "{\"command\": \"pulse\"}") << "a complete text goes as it is";
+  EXPECT_EQ(kiv_.relogins(), 0);
+}
+
+TEST_F(OutgoingTest, PasswordsStayOutOfTheLog) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  LogIn();
+  COutgoingClient client;
+  ASSERT_TRUE(client.Command(&server_->crypto(), "set_proxy",
+                             "\"module\":\"quenvar_business\",\"proxy\": {\"user\": \"u\",\"password\": \"c2VjcmV0\"}"));
+  EXPECT_THAT(kiv_.Received().back(), testing::HasSubstr("\"password\": \"c2VjcmV0\"")) << "Kiv gets it";
+  const auto messages = Messages();
+  for (const auto& m : messages) EXPECT_EQ(m.find("c2VjcmV0"), std::string::npos) << m;
+  EXPECT_TRUE(Logged("{\"command\": \"set_proxy\",\"data\": {\"module\":\"quenvar_business\",\"proxy\": "
+                     "{\"user\": \"u\",\"password\": \"\"}}}"));
+}
+
+TEST_F(OutgoingTest, WithoutKivNothingIsSent) {
+  channel::SetKivPort(kKivPort);  // nobody listens there
+  COutgoingClient client;
+  EXPECT_FALSE(client.Command(&server_->crypto(), "status", ""));
+  EXPECT_TRUE(Logged("COutgoingClient::OpenConnection() failed"));
+  EXPECT_FALSE(Logged("COutgoingClient::Sending relogin..."));
+}
+
+TEST_F(OutgoingTest, KivThatLogsInAgainLetsTheCommandGoOn) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::LogIn));
+  channel::SetKivPort(kKivPort);
+  COutgoingClient client;
+  ASSERT_TRUE(client.Command(&server_->crypto(), "get_applied", ""));
+  EXPECT_EQ(kiv_.relogins(), 1);
+  EXPECT_TRUE(Logged("COutgoingClient::Sending relogin..."));
+  EXPECT_EQ(kiv_.Received(), (std::vector<std::string>{"{\"command\": \"get_applied\",\"data\": {}}"}));
+}
+
+TEST_F(OutgoingTest, KivThatNeverLogsInEndsTheCommandAfterTheWait) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  channel::SetKivPort(kKivPort);
+  COutgoingClient client;
+  EXPECT_FALSE(client.Command(&server_->crypto(), "status", ""));
+  EXPECT_EQ(kiv_.relogins(), 1);
+  EXPECT_TRUE(Logged("COutgoingClient::KIV has not connected"));
+  EXPECT_TRUE(kiv_.Received().empty());
+}
+
+TEST_F(OutgoingTest, ReplyThatCannotBeOpenedFails) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  LogIn();
+  kiv_.ReplyRaw("{\"payload\": \"abc\"}");
+  COutgoingClient client;
+  EXPECT_FALSE(client.Command(&server_->crypto(), "status", ""));
+  EXPECT_EQ(client.Reply(), "{\"payload\": \"abc\"}") << "the raw reply stays";
+  EXPECT_TRUE(Logged("CSecuredDataFromKiv::ParseSecuredData(verify or payload not present)"));
+  EXPECT_TRUE(Logged("CSecuredResponseFromKiv::ParseSecuredResponse(sdfb.ParseSecuredData) failed"));
+}
+
+}  // namespace

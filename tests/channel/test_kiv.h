@@ -1,0 +1,71 @@
+// A Kiv peer for the channel tests, inside the test process: its own session
+// of the real crypto library, logins and envelopes towards the service's
+// loopback server, and Kiv's own loopback server that answers the service's
+// commands.
+#pragma once
+
+#include "common/outside/nexcrypt.h"
+#include "common/win/unique_handle.h"
+#include "tests/channel/loopback_client.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace engb::test {
+
+class TestKiv {
+ public:
+  enum class OnRelogin { Ignore, LogIn };
+
+  TestKiv();
+  ~TestKiv();
+
+  std::string PublicKey();
+  void NewSession();  // drops the session, makes a fresh key pair
+
+  // POST /auth login to the service with this session's key (and kivPort
+  // when not negative); on a reply, accepts the service's key. The reply.
+  std::optional<std::string> Login(LoopbackClient& client, int kivPort, bool withKey = true);
+  const std::string& agentId() const { return agentId_; }
+
+  std::string Seal(const std::string& plain);
+  std::optional<std::string> Open(const std::string& envelope);
+
+  // Kiv's server on 127.0.0.1:port.
+  bool Serve(int port, OnRelogin onRelogin);
+  // Plain commands the service sent to Kiv's server, in order.
+  std::vector<std::string> Received() const;
+  int relogins() const { return relogins_.load(); }
+  // The plain reply to the next commands; empty: {"success": true}.
+  void ReplyWith(const std::string& plain) { reply_ = plain; }
+  // Answer raw text instead of an envelope.
+  void ReplyRaw(const std::string& raw) { raw_ = raw; }
+
+ private:
+  template <typename Fn>
+  Fn Export(const char* name) const;
+
+  unique_hmodule library_;
+  mutable std::mutex lock_;  // guards context_ and the texts below
+  nexcrypt::Context context_ = 0;
+  std::string agentId_;
+  std::string reply_;
+  std::string raw_;
+  std::vector<std::string> received_;
+  std::atomic<int> relogins_{0};
+  int port_ = 0;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread serverThread_;
+  std::vector<std::thread> loginThreads_;
+};
+
+}  // namespace engb::test
