@@ -2,10 +2,12 @@
 // results come from settings.
 #include "common/outside/corekit.h"
 #include "common/outside/passgate.h"
+#include "common/outside/rulestore.h"
 #include "outside/passgate/settings.h"
 #include "outside/support/journal.h"
 #include "outside/support/standin_settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -27,13 +29,32 @@ class AuthInstance final : public IAuthInstance {
   }
 
   bool ReportSubserviceVersion(CDeviceSubserviceVersion* version) override {
-    return standin::JournalEntry("ReportSubserviceVersion").AddBool("record", version != nullptr).AppendTo(JournalPath());
+    standin::JournalEntry entry("ReportSubserviceVersion");
+    if (version != nullptr) {
+      entry.Add("subservice", version->GetSubserviceId())
+          .Add("major", version->GetMajor())
+          .Add("minor", version->GetMinor())
+          .Add("build", version->GetBuild())
+          .Add("revision", version->GetRevision())
+          .Add("patch", version->GetPatch());
+      SIMPLE_DATETIME date{};
+      if (version->GetDate(date)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day, date.hour,
+                      date.minute, date.second);
+        entry.Add("date", text);
+      }
+    }
+    return entry.AddBool("result", version != nullptr).AppendTo(JournalPath()) && version != nullptr;
   }
 
   bool SubmitAlert(CAlertLog* alert) override {
     const bool result = alert != nullptr && Result(passgate::kSubmitAlert);
-    standin::JournalEntry("SubmitAlert").AddBool("record", alert != nullptr).AddBool("result", result).AppendTo(
-        JournalPath());
+    standin::JournalEntry entry("SubmitAlert");
+    if (alert != nullptr) {
+      entry.Add("rule", alert->GetAlertRuleId()).Add("type", alert->GetEventTypeId()).Add("text", alert->GetText());
+    }
+    entry.AddBool("result", result).AppendTo(JournalPath());
     return result;
   }
 
@@ -48,12 +69,15 @@ class AuthInstance final : public IAuthInstance {
   bool QueryLastScanSummary(CLastScanSummary* summary) override {
     const DWORD time = standin::DwordSetting(passgate::kLastScanTime, 0);
     const bool result = summary != nullptr && time != 0;
+    if (result) summary->Set(time, static_cast<int>(standin::DwordSetting(passgate::kLastScanInfections, 0)));
     standin::JournalEntry("QueryLastScanSummary").AddBool("result", result).AppendTo(JournalPath());
     return result;
   }
 
   bool ReportLastScanSummary(CLastScanSummary* summary) override {
-    return standin::JournalEntry("ReportLastScanSummary").AddBool("record", summary != nullptr).AppendTo(JournalPath());
+    standin::JournalEntry entry("ReportLastScanSummary");
+    if (summary != nullptr) entry.Add("time", summary->GetScanTime()).Add("infections", summary->GetInfections());
+    return entry.AddBool("result", summary != nullptr).AppendTo(JournalPath()) && summary != nullptr;
   }
 
   bool AcknowledgeAlert(short alertEventType) override {

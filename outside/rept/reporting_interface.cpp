@@ -2,6 +2,8 @@
 // event text it received.
 #include "common/outside/corekit.h"
 #include "common/outside/rept.h"
+#include "common/outside/rulestore.h"
+#include "common/policy_access.h"
 #include "outside/rept/settings.h"
 #include "outside/support/journal.h"
 #include "outside/support/standin_settings.h"
@@ -33,9 +35,17 @@ class ReportingInterface final : public IReportingInterface {
   bool ReportUpdateFinished(const char* event) override { return Report("ReportUpdateFinished", event); }
   bool ReportRestartRequest(const char* event) override { return Report("ReportRestartRequest", event); }
 
+  // The sessions are kept in the policy database; an empty list is an
+  // answer, an unreadable database is not.
   bool GetRemoteSessions(std::vector<std::string>* sessions) override {
-    const bool result = sessions != nullptr;
-    standin::JournalEntry("GetRemoteSessions").AddBool("result", result).AppendTo(JournalPath());
+    bool result = false;
+    std::vector<std::string> found;
+    if (sessions != nullptr) {
+      CPolicyDB db(engb::PolicyAccessCode().c_str(), kPolicyDbRead, engb::kPolicyDbBusyMs);
+      result = db.GetRemoteSessions(found) || db.IsOpen();
+      if (result) *sessions = found;
+    }
+    standin::JournalEntry("GetRemoteSessions").Add("count", static_cast<long long>(found.size())).AddBool("result", result).AppendTo(JournalPath());
     return result;
   }
 
