@@ -1,5 +1,6 @@
 #include "bridge/service.h"
 
+#include "bridge/avcontrol/engine_event_alerts.h"
 #include "bridge/avcontrol/launch_process.h"
 #include "bridge/channel/client_check.h"
 #include "bridge/channel/outgoing_client.h"
@@ -21,6 +22,7 @@ using namespace engb::bridge;
 namespace {
 
 constexpr DWORD kStopWaitMs = 20000;
+constexpr UINT kShieldChangeDelaySeconds = 300;
 constexpr DWORD kSessionLogon = 5;  // WTS_SESSION_LOGON
 
 }  // namespace
@@ -104,6 +106,7 @@ void CService::ObtainReportingInterface() {
 }
 
 void CService::StartServer() {
+  SetChannelHandlers(EngineAlertHandlers());
   m_pHttpServer = std::make_unique<CHttpServer>(m_pReporting.get(), m_pAuth.get(), brandId(), EvaluateClientCheck());
   if (!m_pHttpServer->StartListening()) m_pHttpServer.reset();  // the service runs on without a channel
 }
@@ -186,6 +189,19 @@ bool CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgAssignSettings:
       AssignSettings();
       return true;
+    case kMsgShieldChange:
+      LogMessage("OnShieldChange...");
+      ::KillTimer(m_hWnd, kTimerShieldChange);
+      SetTimerSeconds(kTimerShieldChange, kShieldChangeDelaySeconds);
+      return true;
+    case kMsgRestartAlert:
+      LogMessage("OnRestartShutdown...");
+      ::KillTimer(m_hWnd, kTimerRestartAlert);
+      SetTimerSeconds(kTimerRestartAlert, static_cast<UINT>(lParam));
+      return true;
+    case kMsgAutoAcknowledge:
+      AutoAcknowledge(static_cast<short>(LOWORD(wParam)), m_pAuth.get());
+      return true;
     default:
       return false;
   }
@@ -206,6 +222,12 @@ void CService::OnTimer(UINT_PTR id) {
       ::KillTimer(m_hWnd, m_nAssignRetryTimer);
       m_nAssignRetryTimer = 0;
       PostToSelf(kMsgAssignSettings);
+      break;
+    case kTimerShieldChange:
+      CShieldChangeFromKiv::ProcessDelayedShieldChange(m_pHttpServer.get());
+      break;
+    case kTimerRestartAlert:
+      CRestartShutdownRequest::SendDelayedAlert();
       break;
     default:
       break;
