@@ -4,13 +4,13 @@
 
 #include "bridge/service_messages.h"
 #include "tests/support/staged_install.h"
+#include "tools/support/service_desktop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engb::test {
@@ -28,32 +28,8 @@ inline HWND WaitForServiceWindow(DWORD timeoutMs = 20000) {
   }
 }
 
-// Runs f on a thread attached to the desktop where Wine runs services
-// ("__wineservice_winstation\Default"), so that it can find and message the
-// service's window. False when that desktop cannot be reached (on Windows the
-// service lives in another session altogether).
-inline bool OnWineServiceDesktop(const std::function<void()>& f) {
-  HWINSTA own = ::GetProcessWindowStation();
-  HWINSTA station = ::OpenWindowStationW(L"__wineservice_winstation", FALSE, GENERIC_ALL);
-  if (station == nullptr) return false;
-  bool ran = false;
-  // A thread may only use a desktop of its process's window station: switch
-  // the process over while the thread runs.
-  if (::SetProcessWindowStation(station)) {
-    if (HDESK desktop = ::OpenDesktopW(L"Default", 0, FALSE, GENERIC_ALL)) {
-      std::thread([&] {
-        if (::SetThreadDesktop(desktop)) {
-          f();
-          ran = true;
-        }
-      }).join();
-      ::CloseDesktop(desktop);
-    }
-    ::SetProcessWindowStation(own);
-  }
-  ::CloseWindowStation(station);
-  return ran;
-}
+// Runs f on a thread attached to the desktop where the service's window is.
+inline bool OnWineServiceDesktop(const std::function<void()>& f) { return tools::OnServiceDesktop(f); }
 
 // Polls until predicate() holds (or the time is up).
 template <typename Predicate>
