@@ -2,6 +2,7 @@
 // host for the same service code. The first argument picks the action (see
 // ActionLetter).
 #include "bridge/core/action_letter.h"
+#include "bridge/internal_request_client.h"
 #include "bridge/service.h"
 #include "bridge/service_messages.h"
 #include "common/brand_info.h"
@@ -78,6 +79,8 @@ int wmain(int argc, wchar_t** argv) {
       return Control(letter);
     case L'i':
       return Install(argc, argv);
+    case L'x':
+      return ProcessInternalRequest(argc, argv);
     case L'a':
       // Started in a user's session at logon; nothing to do there.
       return 0;

@@ -2,6 +2,8 @@
 
 #include "bridge/avcontrol/engine_event_alerts.h"
 #include "bridge/avcontrol/launch_process.h"
+#include "bridge/avcontrol/management_commands.h"
+#include "bridge/legacy_cleanup.h"
 #include "bridge/channel/client_check.h"
 #include "bridge/channel/outgoing_client.h"
 #include "bridge/service_messages.h"
@@ -31,6 +33,8 @@ CService::CService() = default;
 
 CService::~CService() {
   ::WSACleanup();
+  m_alertEvents.ClearRuleTimers();
+  m_alertEvents.Stop();
   m_hRegistrationMutex.reset();
   if (m_hWnd != nullptr) {
     ::PostMessageW(m_hWnd, WM_DESTROY, 0, 0);
@@ -106,12 +110,17 @@ void CService::ObtainReportingInterface() {
 }
 
 void CService::StartServer() {
-  SetChannelHandlers(EngineAlertHandlers());
+  ChannelHandlers handlers = EngineAlertHandlers();
+  handlers.afterLogin = RenewAgentIdIfRequested;
+  handlers.internalRequest = HandleInternalRequest;
+  SetChannelHandlers(handlers);
   m_pHttpServer = std::make_unique<CHttpServer>(m_pReporting.get(), m_pAuth.get(), brandId(), EvaluateClientCheck());
   if (!m_pHttpServer->StartListening()) m_pHttpServer.reset();  // the service runs on without a channel
 }
 
 bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
+  m_alertEvents.ClearRuleTimers();
+  m_alertEvents.Stop();
   LogMessage("Exiting HttpServer...");
   if (m_pHttpServer) {
     m_pHttpServer->StopListening();
@@ -157,6 +166,7 @@ void CService::OnSessionChange(DWORD sessionId, DWORD eventType) {
 
 void CService::OnPowerEvent(DWORD eventType, LPVOID) {
   LogMessage("OnPowerEvent dwEventType = %d", static_cast<int>(eventType));
+  if (eventType == PBT_APMRESUMESUSPEND || eventType == PBT_APMRESUMEAUTOMATIC) m_alertEvents.OnPowerResume();
 }
 
 LRESULT CService::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -182,6 +192,19 @@ bool CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       ::KillTimer(m_hWnd, wParam);  // every timer is one-shot
       OnTimer(wParam);
+      return true;
+    case kMsgStartup:
+      OnStartup();
+      return true;
+    case kMsgPolicyChanged:
+      OnPolicyChanged(wParam, lParam);
+      return true;
+    case kMsgStateRefresh:
+      RunLegacyCleanup();
+      CheckVersion();
+      return true;
+    case kMsgCheckVersion:
+      CheckVersion();
       return true;
     case kMsgAgentOperation:
       if (m_pAuth) m_pAuth->Operation19();
@@ -222,6 +245,11 @@ void CService::OnTimer(UINT_PTR id) {
       ::KillTimer(m_hWnd, m_nAssignRetryTimer);
       m_nAssignRetryTimer = 0;
       PostToSelf(kMsgAssignSettings);
+      break;
+    case kTimerVersionRetry:
+      ::KillTimer(m_hWnd, m_nVersionRetryTimer);
+      m_nVersionRetryTimer = 0;
+      CheckVersion();
       break;
     case kTimerShieldChange:
       CShieldChangeFromKiv::ProcessDelayedShieldChange(m_pHttpServer.get());

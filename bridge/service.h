@@ -12,6 +12,7 @@
 // WM_CLOSE.
 #pragma once
 
+#include "bridge/avcontrol/alert_events.h"
 #include "bridge/channel/http_server.h"
 #include "bridge/core/retry_interval.h"
 #include "bridge/interface_ptr.h"
@@ -47,6 +48,11 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   void AssignSettings();
   void ObtainReportingInterface();
   void StartServer();
+
+  // Start-up pass, policy changes and the version check with its retries.
+  void OnStartup();
+  void OnPolicyChanged(WPARAM flags, LPARAM moreFlags);
+  void CheckVersion();
   bool Teardown(engb::unique_handle serviceEvent, bool result);
 
   engb::unique_hmodule m_hCorekit;
@@ -62,4 +68,5 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   UINT_PTR m_nAssignRetryTimer = 0;
   engb::bridge::RetryInterval m_assignRetry;
   bool m_bHandlerFailed = false;
+  CAlertEvents m_alertEvents{&m_pHttpServer, &m_pAuth};
 };

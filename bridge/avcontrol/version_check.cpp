@@ -58,8 +58,9 @@ bool CGetUpdateInfoFromKiv::ProgramVersionRecord(CDeviceSubserviceVersion* recor
   return true;
 }
 
-bool CGetUpdateInfoFromKiv::DefinitionsVersionRecord(CDeviceSubserviceVersion* record) const {
+bool CGetUpdateInfoFromKiv::DefinitionsVersionRecord(CDeviceSubserviceVersion* record) {
   const MergedDefinitions merged = MergeDefinitions(info_, ReadDefinitionsRelease());
+  definitionsVersion_ = merged.version;
   if (merged.fromStore) LogMessage("vps_updated is newer than get_update_info");
   const std::wstring version = engb::WideFromUtf8(merged.version);
   LogMessage("get_update_info.vps_version_current/vps_updated.current_version: %S", version.c_str());

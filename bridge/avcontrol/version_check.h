@@ -9,6 +9,7 @@
 #include "common/outside/passgate.h"
 
 #include <optional>
+#include <string>
 
 class CHttpServer;
 class CDeviceSubserviceVersion;
@@ -21,13 +22,16 @@ class CGetUpdateInfoFromKiv {
   // The record for subservice 1 from the program version text.
   bool ProgramVersionRecord(CDeviceSubserviceVersion* record) const;
   // The record for subservice 3 (record may be null): true when it set the
-  // version numbers or the release date.
-  bool DefinitionsVersionRecord(CDeviceSubserviceVersion* record) const;
+  // version numbers or the release date. Keeps the merged version text.
+  bool DefinitionsVersionRecord(CDeviceSubserviceVersion* record);
+  // The definitions version text the merge settled on (UTF-8).
+  const std::string& definitionsVersion() const { return definitionsVersion_; }
 
   const engb::avcontrol::UpdateInfo& info() const { return info_; }
 
  private:
   engb::avcontrol::UpdateInfo info_;
+  std::string definitionsVersion_;
 };
 
 // The version check: true when Kiv answered (also when nothing changed).

@@ -1,0 +1,30 @@
+#include "common/core/json_text.h"
+
+#include <cstdio>
+
+namespace engb {
+
+std::string JsonEscape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '"': escaped += "\\\""; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char unicode[8];
+          std::snprintf(unicode, sizeof unicode, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          escaped += unicode;
+        } else {
+          escaped += c;
+        }
+    }
+  }
+  return escaped;
+}
+
+}  // namespace engb
