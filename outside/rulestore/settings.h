@@ -3,11 +3,14 @@
 // or empty.
 #pragma once
 
+#include "common/policy_access.h"
+
 namespace rulestore {
 
-// REG_SZ: the access code a CPolicyDB must be constructed with.
-inline constexpr wchar_t kAccessCodeSetting[] = L"PolicyAccessCode";
-inline constexpr char kDefaultAccessCode[] = "80976";
+// REG_SZ: the access code a CPolicyDB must be constructed with (the programs
+// read the same setting).
+inline constexpr const wchar_t* kAccessCodeSetting = engb::kPolicyAccessCodeSetting;
+inline constexpr const char* kDefaultAccessCode = engb::kDefaultPolicyAccessCode;
 
 // REG_SZ: the database file.
 inline constexpr wchar_t kDatabasePathSetting[] = L"PolicyDatabase";
