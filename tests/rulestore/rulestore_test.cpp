@@ -2,6 +2,7 @@
 #include "common/outside/rulestore.h"
 #include "outside/corekit/settings.h"
 #include "outside/rulestore/settings.h"
+#include "tests/support/policy_database.h"
 #include "tests/support/win_test_support.h"
 
 #include <shellapi.h>
@@ -26,40 +27,11 @@ constexpr std::int64_t k2024_05_01_10h20m30 = 1714558830;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-ChildResult Tool(const std::wstring& arguments) { return RunChild(L"policytool.exe", arguments); }
+ChildResult Tool(const std::wstring& arguments) { return PolicyTool(arguments); }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-// The database redirected into a fresh folder, with the access code setting
-// at its default; policytool and the child processes see the same settings.
-class Database {
- public:
-  Database()
-      : path_(dir_.File(L"policy.db")),
-        location_(GetProductRegistryKey(), rulestore::kDatabasePathSetting, path_) {
-    DeleteHklmValue32(GetProductRegistryKey(), rulestore::kAccessCodeSetting);
-  }
-  const std::wstring& path() const { return path_; }
-  std::wstring File(const std::wstring& name) const { return dir_.File(name); }
-
-  // Loads a JSON document with the tool; the tool's output on failure.
-  ::testing::AssertionResult Load(const std::string& json) {
-    const std::wstring file = dir_.File(L"doc" + std::to_wstring(++documents_) + L".json");
-    if (!WriteFile(file, json)) return ::testing::AssertionFailure() << "cannot write the document";
-    return LoadFile(file);
-  }
-  ::testing::AssertionResult LoadFile(const std::wstring& file) {
-    const ChildResult result = Tool(L"load " + Quoted(file));
-    if (result.exitCode == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "policytool exit " << result.exitCode << ": " << result.output;
-  }
-
- private:
-  TempDir dir_;
-  std::wstring path_;
-  ScopedHklmValue location_;
-  int documents_ = 0;
-};
+using Database = PolicyDatabase;
 
 // The example document of a whole managed device, loaded once for the
 // reading cases.
