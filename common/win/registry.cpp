@@ -1,5 +1,6 @@
 #include "common/win/registry.h"
 
+#include <cstring>
 #include <vector>
 
 namespace engb {
@@ -27,6 +28,32 @@ std::optional<DWORD> QueryDword(HKEY key, const wchar_t* name) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<std::string> QueryNarrowString(HKEY key, const char* name, DWORD maxBytes) {
+  std::string buffer(maxBytes, '\0');
+  DWORD size = maxBytes;
+  DWORD type = 0;
+  if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+          ERROR_SUCCESS ||
+      size > maxBytes) {
+    return std::nullopt;
+  }
+  buffer.resize(size);
+  return buffer;
+}
+
+LONG CreateKey(HKEY root, const wchar_t* path, REGSAM access, unique_hkey* key) {
+  return ::RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key->put(), nullptr);
+}
+
+LONG SetNarrowString(HKEY key, const char* name, const char* text) {
+  return ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+LONG SetDword(HKEY key, const wchar_t* name, DWORD value) {
+  return ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 std::optional<std::wstring> ReadHklmString32(const wchar_t* path, const wchar_t* name, DWORD maxBytes) {

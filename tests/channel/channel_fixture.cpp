@@ -14,7 +14,7 @@ void ChannelTest::SetUp() {
   settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"AvFolderX86", BinDir()));
   settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
   settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"PassgateJournal", dir_.File(L"passgate.jsonl")));
-  db_ = std::make_unique<TestPolicyDb>();
+  db_ = std::make_unique<PolicyDatabase>();
   ASSERT_TRUE(db_->LoadExample());
 
   rept_.reset(::LoadLibraryW((BinDir() + L"Rept.dll").c_str()));

@@ -7,7 +7,7 @@
 #include "bridge/channel/http_server.h"
 #include "tests/channel/loopback_client.h"
 #include "tests/channel/test_kiv.h"
-#include "tests/support/test_policy_db.h"
+#include "tests/support/policy_database.h"
 #include "tests/support/win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class ChannelTest : public testing::Test {
   WinsockSession winsock_;
   TempDir dir_;
   std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
-  std::unique_ptr<TestPolicyDb> db_;
+  std::unique_ptr<PolicyDatabase> db_;
   unique_hmodule rept_;
   IReportingInterface* reporting_ = nullptr;
   IAuthInstance* auth_ = nullptr;

@@ -3,7 +3,7 @@
 #include "common/core/http_text.h"
 #include "common/http/connection_proxy.h"
 #include "common/http/http_request.h"
-#include "tests/http/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/http/stub_server.h"
 
 #include <gmock/gmock.h>

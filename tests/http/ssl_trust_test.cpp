@@ -4,7 +4,7 @@
 #include "common/http/http_request.h"
 #include "common/install_locations.h"
 #include "outside/corekit/settings.h"
-#include "tests/http/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/http/stub_server.h"
 #include "tests/http/system_store.h"
 #include "tests/http/test_pki.h"

@@ -125,6 +125,15 @@ struct StubServer::Impl {
     s.Delete("/echo", Recorded([](const httplib::Request&, httplib::Response& res) {
       res.set_content("deleted", "text/plain");
     }));
+    s.Get(R"(http://proxied\.invalid/auth.*)", Recorded([](const httplib::Request& req, httplib::Response& res) {
+      if (!req.has_header("Proxy-Authorization")) {
+        res.status = 407;
+        res.set_header("Proxy-Authenticate", "Basic realm=\"stub\"");
+        res.set_content("proxy authentication required", "text/plain");
+        return;
+      }
+      res.set_content(kProxiedBody, "text/plain");
+    }));
     s.Get(R"(http://proxied\.invalid/.*)", Recorded([](const httplib::Request&, httplib::Response& res) {
       res.set_content(kProxiedBody, "text/plain");
     }));
@@ -221,6 +230,52 @@ DroppingServer::~DroppingServer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   if (listener_ != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(listener_));
+}
+
+FirstBytesServer::FirstBytesServer() {
+  EnsureWinsock();
+  SOCKET s = Listen(&port_);
+  listener_ = s;
+  if (s == INVALID_SOCKET || ::listen(s, 8) != 0) return;
+  thread_ = std::thread([this, s] {
+    while (!stopping_) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(s, &readable);
+      timeval tick{0, 50000};
+      if (::select(0, &readable, nullptr, nullptr, &tick) <= 0) continue;
+      SOCKET client = ::accept(s, nullptr, nullptr);
+      if (client == INVALID_SOCKET) continue;
+      fd_set incoming;
+      FD_ZERO(&incoming);
+      FD_SET(client, &incoming);
+      timeval wait{2, 0};
+      char buffer[512];
+      int n = 0;
+      if (::select(0, &incoming, nullptr, nullptr, &wait) > 0) n = ::recv(client, buffer, sizeof buffer, 0);
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        received_.emplace_back(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+      }
+      ::closesocket(client);
+    }
+  });
+}
+
+FirstBytesServer::~FirstBytesServer() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listener_ != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(listener_));
+}
+
+std::vector<std::string> FirstBytesServer::Received() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return received_;
+}
+
+void FirstBytesServer::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  received_.clear();
 }
 
 int UnusedPort() {

@@ -12,6 +12,9 @@
 //   POST, PUT /echo           the request body back
 //   DELETE /echo              "deleted"
 //   GET  http://proxied.invalid/...   what a proxy receives: kProxiedBody
+//   GET  http://proxied.invalid/auth...  the same, but 407 with a Basic
+//                             challenge while the request has no
+//                             Proxy-Authorization header
 // and records every request (with its body) before answering it.
 #pragma once
 
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,6 +82,25 @@ class DroppingServer {
   std::uintptr_t listener_;
   int port_ = 0;
   std::atomic<int> accepted_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// Accepts TCP connections on 127.0.0.1 and keeps what each one sends first
+// (one read of up to 512 bytes, waiting at most 2 seconds), then closes it.
+class FirstBytesServer {
+ public:
+  FirstBytesServer();
+  ~FirstBytesServer();
+  int port() const { return port_; }
+  std::vector<std::string> Received() const;
+  void Clear();
+
+ private:
+  std::uintptr_t listener_;
+  int port_ = 0;
+  mutable std::mutex lock_;
+  std::vector<std::string> received_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

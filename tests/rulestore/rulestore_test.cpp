@@ -3,7 +3,7 @@
 #include "common/outside/rulestore.h"
 #include "outside/corekit/settings.h"
 #include "outside/rulestore/settings.h"
-#include "tests/support/test_policy_db.h"
+#include "tests/support/policy_database.h"
 #include "tests/support/win_test_support.h"
 
 #include <shellapi.h>
@@ -32,7 +32,7 @@ ChildResult Tool(const std::wstring& arguments) { return PolicyTool(arguments); 
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-using Database = TestPolicyDb;
+using Database = PolicyDatabase;
 
 // The example document of a whole managed device, loaded once for the
 // reading cases.

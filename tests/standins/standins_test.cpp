@@ -3,7 +3,7 @@
 #include "common/outside/rept.h"
 #include "common/outside/rulestore.h"
 #include "common/win/proc_address.h"
-#include "tests/support/test_policy_db.h"
+#include "tests/support/policy_database.h"
 #include "tests/support/win_test_support.h"
 
 #include <gmock/gmock.h>
@@ -115,11 +115,11 @@ TEST_F(StandInTest, ReportingInterfaceJournalsEventsAndReadsSessionsFromThePolic
 
   std::vector<std::string> sessions = {"left alone"};
   {
-    TestPolicyDb unreadable;  // no database file yet
+    PolicyDatabase unreadable;  // no database file yet
     EXPECT_FALSE((CallSlot<bool, std::vector<std::string>*>(reporting, 30, &sessions)));
     EXPECT_EQ(sessions, std::vector<std::string>{"left alone"});
   }
-  TestPolicyDb db;
+  PolicyDatabase db;
   ASSERT_TRUE(db.LoadExample());
   EXPECT_TRUE(reporting->GetRemoteSessions(&sessions));
   EXPECT_FALSE(sessions.empty());

@@ -12,7 +12,7 @@ namespace engb::test {
 
 class LogCapture {
  public:
-  LogCapture() : path_(dir_.File(L"http.log")) { SetLogFilePath(path_.c_str()); }
+  LogCapture() : path_(dir_.File(L"test.log")) { SetLogFilePath(path_.c_str()); }
 
   std::vector<std::string> Lines() const { return engb::test::Lines(ReadFile(path_)); }
 

@@ -1,6 +1,7 @@
-// A policy database for one test: redirected into a fresh folder (the
-// "PolicyDatabase" setting) with the access code setting at its default, and
-// loaded through policytool, which the test's child processes see too.
+// A policy database of its own for a test: the library's database setting
+// points into a fresh folder for the life of the object (and back when it
+// ends), the access code setting is at its default, and documents are loaded
+// with policytool, so child processes see the same database.
 #pragma once
 
 #include "tests/support/win_test_support.h"
@@ -11,19 +12,17 @@
 
 namespace engb::test {
 
-class TestPolicyDb {
+class PolicyDatabase {
  public:
-  TestPolicyDb();
-  TestPolicyDb(const TestPolicyDb&) = delete;
-  TestPolicyDb& operator=(const TestPolicyDb&) = delete;
-
+  PolicyDatabase();
   const std::wstring& path() const { return path_; }
   std::wstring File(const std::wstring& name) const { return dir_.File(name); }
 
-  // Loads a JSON document with the tool; the tool's output on failure.
+  // Replaces the content with a JSON document, or with a document file;
+  // on failure the tool's exit code and output.
   ::testing::AssertionResult Load(const std::string& json);
   ::testing::AssertionResult LoadFile(const std::wstring& file);
-  // The example device of tests/data/device.json.
+  // The example managed device of tests/data/device.json.
   ::testing::AssertionResult LoadExample();
 
  private:
@@ -33,7 +32,7 @@ class TestPolicyDb {
   int documents_ = 0;
 };
 
-// Runs policytool from the build folder.
+// Runs policytool.exe (next to the test) with the given arguments.
 ChildResult PolicyTool(const std::wstring& arguments);
 
 }  // namespace engb::test
