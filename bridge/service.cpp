@@ -85,6 +85,7 @@ bool CService::Run(int) {
 
   if (!m_pReporting) ObtainReportingInterface();
   if (!m_pHttpServer) StartServer();
+  m_proxyConfig.Open();
 
   PostToSelf(kMsgStartup);
   MSG message;
@@ -132,6 +133,7 @@ bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
   }
   m_pReporting.reset();
   m_hRept.reset();
+  m_proxyConfig.Close();
   if (m_hWnd != nullptr) {
     // The loop has ended; the window goes with the thread that made it.
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);

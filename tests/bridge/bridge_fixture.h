@@ -15,8 +15,11 @@
 
 namespace engb::test {
 
-inline const std::vector<std::wstring> kServiceBinaries = {L"Engbridge.exe", L"Corekit.dll", L"Passgate.dll",
-                                                           L"Rept.dll"};
+inline std::vector<std::wstring> ServiceBinaries() {
+  std::vector<std::wstring> files = {L"Engbridge.exe", L"Rept.dll"};
+  files.insert(files.end(), kLoadTimeLibraries.begin(), kLoadTimeLibraries.end());
+  return files;
+}
 
 // Polls until the service window exists (or the time is up).
 inline HWND WaitForServiceWindow(DWORD timeoutMs = 20000) {

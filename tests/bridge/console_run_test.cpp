@@ -15,7 +15,7 @@ class ConsoleRunTest : public testing::Test {
     return std::make_unique<Child>(install_.Path(L"Engbridge.exe"), letter);
   }
 
-  StagedInstall install_{L"console", kServiceBinaries};
+  StagedInstall install_{L"console", ServiceBinaries()};
 };
 
 TEST_F(ConsoleRunTest, RunsUntilItsWindowIsClosedAndRefusesASecondInstance) {

@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "common/win/module_path.h"
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/support/staged_install.h"
 
 #include <gmock/gmock.h>
 
@@ -63,7 +64,7 @@ TEST(LaunchProcess, PathWithBlanksCannotStartAnotherProgram) {
   const std::wstring target = dir.File(L"probe dir\\probe.exe");
   for (const std::wstring& folder : {dir.File(L"probe dir\\"), dir.path()}) {
     ASSERT_TRUE(::CopyFileW(GetModulePath().c_str(), (folder + L"probe.exe").c_str(), FALSE));
-    for (const wchar_t* library : {L"Corekit.dll", L"Passgate.dll"}) {
+    for (const std::wstring& library : kLoadTimeLibraries) {
       ASSERT_TRUE(::CopyFileW((BinDir() + library).c_str(), (folder + library).c_str(), FALSE));
     }
   }

@@ -50,7 +50,7 @@ class ServiceControlTest : public testing::Test {
     return RunChild(install_.Path(L"Engbridge.exe"), arguments, 90000);
   }
 
-  StagedInstall install_{L"service", kServiceBinaries};
+  StagedInstall install_{L"service", ServiceBinaries()};
 };
 
 TEST_F(ServiceControlTest, InstallStartStopUninstallThroughTheServiceManager) {

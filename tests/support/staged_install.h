@@ -12,6 +12,10 @@
 
 namespace engb::test {
 
+// The product's own libraries that the programs link at load time.
+inline const std::vector<std::wstring> kLoadTimeLibraries = {L"Corekit.dll", L"Passgate.dll", L"Rulestore.dll",
+                                                             L"Gzipkit.dll", L"Restartkit.dll"};
+
 class StagedInstall {
  public:
   StagedInstall(const std::wstring& name, const std::vector<std::wstring>& binaries);
