@@ -401,6 +401,17 @@ TEST_F(KivsimTest, LogoutOpensTheSealedReplyAndEndsTheSession) {
 
 TEST_F(KivsimTest, QuitEndsServingAndClientsSayWhenNobodyServes) {
   Serve();
+  // What a web page could make a browser send is refused.
+  httplib::Client browser("127.0.0.1", controlPort_);
+  for (const httplib::Headers& headers :
+       {httplib::Headers{{"Origin", "http://example.test"}}, httplib::Headers{{"Sec-Fetch-Site", "cross-site"}},
+        httplib::Headers{{"Host", "rebound.example.test:" + std::to_string(controlPort_)}}}) {
+    const auto refused = browser.Post("/quit", headers, "", "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << headers.begin()->first;
+  }
+  EXPECT_TRUE(serve_->Running());
+
   const auto quit = Kivsim(L"quit");
   EXPECT_EQ(quit.exitCode, 0u) << quit.output;
   const auto code = serve_->Wait(30000);

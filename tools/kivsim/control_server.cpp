@@ -2,6 +2,7 @@
 
 #include "tools/kivsim/control_server.h"
 
+#include "bridge/channel/core/browser_guard.h"
 #include "tools/kivsim/core/command_check.h"
 #include "tools/kivsim/core/control_api.h"
 #include "tools/kivsim/core/plain_command.h"
@@ -13,6 +14,14 @@ namespace engb::kivsim {
 namespace {
 
 constexpr char kJson[] = "application/json";
+
+// The request's header part as it came on the wire (near enough for the
+// browser-request rule, which reads only header names and values).
+std::string HeaderPart(const httplib::Request& request) {
+  std::string part = request.method + " " + request.path + " HTTP/1.1\r\n";
+  for (const auto& header : request.headers) part += header.first + ": " + header.second + "\r\n";
+  return part + "\r\n";
+}
 
 void Fail(httplib::Response& response, int status, const std::string& why) {
   response.status = status;
@@ -37,6 +46,12 @@ ControlServer::ControlServer(KivSession& session, KivServer& kiv, const JournalF
 
 void ControlServer::Routes() {
   httplib::Server& server = http_.routes();
+
+  server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (!channel::IsBrowserRequest(HeaderPart(request), port_)) return httplib::Server::HandlerResponse::Unhandled;
+    Fail(response, kStatusForbidden, "requests from web pages are refused");
+    return httplib::Server::HandlerResponse::Handled;
+  });
 
   server.Get(kControlStatus, [this](const httplib::Request&, httplib::Response& response) {
     const KivSession::State state = session_.state();

@@ -1,5 +1,8 @@
 // The control interface of "kivsim serve" (requests in core/control_api.h):
-// tests and scripts drive the running kivsim through it.
+// tests and scripts drive the running kivsim through it. Requests that a web
+// page can make a browser send (with an "Origin" or "Sec-Fetch-Site" header,
+// or a "Host" other than the loopback address) are refused with status 403,
+// by the same rule as the service's own server.
 #pragma once
 
 #include "tools/kivsim/journal_file.h"
@@ -23,7 +26,10 @@ class ControlServer {
   ControlServer(KivSession& session, KivServer& kiv, const JournalFile& journal, Ports ports,
                 std::function<void()> quit);
 
-  bool Start(std::uint16_t port, std::string* error) { return http_.Start(port, error); }
+  bool Start(std::uint16_t port, std::string* error) {
+    port_ = port;
+    return http_.Start(port, error);
+  }
   void Stop() { http_.Stop(); }
 
  private:
@@ -34,6 +40,7 @@ class ControlServer {
   const JournalFile& journal_;
   const Ports ports_;
   std::function<void()> quit_;
+  std::uint16_t port_ = 0;
   LoopbackHttpServer http_;
 };
 

@@ -1,7 +1,9 @@
 // The control interface of a running kivsim: HTTP on 127.0.0.1 at the
 // control port, one request per action. Success is status 200 with the
 // action's text (for login, logout and send: the service's plain reply);
-// failure is another status with {"error":"<why>"}.
+// failure is another status with {"error":"<why>"}. Requests that carry
+// browser headers ("Origin", "Sec-Fetch-Site", a non-loopback "Host") are
+// refused.
 //
 //   GET  /status         kivsim's state (StatusText)
 //   POST /login          log in to the service; body: LoginOptionsJson or empty
@@ -32,18 +34,19 @@ inline constexpr char kControlQuit[] = "/quit";
 inline constexpr char kAsIsParameter[] = "as_is";
 
 // HTTP statuses of failed control requests.
-inline constexpr int kStatusBadInput = 400;      // the request itself is wrong
-inline constexpr int kStatusNotDone = 502;       // the exchange with the service failed
+inline constexpr int kStatusBadInput = 400;   // the request itself is wrong
+inline constexpr int kStatusForbidden = 403;  // a request that a web page made a browser send
+inline constexpr int kStatusNotDone = 502;    // the exchange with the service failed
 
 struct StatusInfo {
   bool loggedIn = false;
   std::string agentId;
   std::uint16_t kivPort = 0;
   std::uint16_t servicePort = 0;
-  unsigned logins = 0;           // successful logins so far (re-logins included)
-  unsigned requests = 0;         // requests received by Kiv's server
+  unsigned logins = 0;         // successful logins so far (re-logins included)
+  unsigned requests = 0;       // requests received by Kiv's server
   bool loginOnRelogin = true;
-  std::string lastLoginError;    // empty after a successful login
+  std::string lastLoginError;  // empty after a successful login
 };
 
 std::string StatusText(const StatusInfo& status);
