@@ -280,6 +280,27 @@ TEST_F(KivsimTest, TheServicesCommandsAreAnsweredFromTheRepliesAndJournaled) {
   EXPECT_EQ(Status()["requests"].GetInt(), 6);
 }
 
+TEST_F(KivsimTest, TheProxyPasswordStaysOutOfTheJournalUnlessAskedFor) {
+  const std::string setProxy =
+      R"({"command": "set_proxy","data": {"module":"quenvar_business","proxy": {"enabled": true,"ip": "10.0.0.1",)"
+      R"("port": 8080,"proxyType": 0,"AuthorizationType": 1,"user": "ann","password": "c2VjcmV0"}}})";
+  Serve();
+  LogIn();
+  EXPECT_EQ(service_.Command(kivPort_, setProxy).plain, kSuccess);
+  ASSERT_EQ(Journal().size(), 1u);
+  const std::string journaled = Journal()[0]["plain"].GetString();
+  EXPECT_THAT(journaled, HasSubstr(R"("user": "ann","password": ""}}})"));
+  EXPECT_THAT(ReadFile(journal_), testing::Not(HasSubstr("c2VjcmV0")));
+
+  Control("POST", "/quit");
+  ASSERT_EQ(serve_->Wait(30000), 0u);
+  Serve(L" --journal-passwords");
+  LogIn();
+  EXPECT_EQ(service_.Command(kivPort_, setProxy).plain, kSuccess);
+  ASSERT_EQ(Journal().size(), 2u);
+  EXPECT_EQ(Journal()[1]["plain"].GetString(), setProxy);
+}
+
 TEST_F(KivsimTest, AReloginRequestIsAnsweredAndFollowedByAFreshLogin) {
   Serve();
   const auto first = service_.Command(kivPort_, R"({"command": "get_update_info","data": {}})");

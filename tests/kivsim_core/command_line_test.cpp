@@ -36,7 +36,7 @@ TEST(CommandLine, ServeTakesDefaultsAndEveryOption) {
 
   const auto all = Parse(
       "serve --kiv-port 12000 --service-port 14200 --control-port 12001 --replies r.json --journal j.jsonl "
-      "--nexcrypt C:\\av\\nexcrypt.dll --reply-timeout 800 --login --no-relogin");
+      "--nexcrypt C:\\av\\nexcrypt.dll --reply-timeout 800 --login --no-relogin --journal-passwords");
   ASSERT_TRUE(all);
   EXPECT_EQ(all->serve.kivPort, 12000);
   EXPECT_EQ(all->serve.servicePort, 14200);
@@ -47,6 +47,8 @@ TEST(CommandLine, ServeTakesDefaultsAndEveryOption) {
   EXPECT_EQ(all->serve.replyTimeoutMs, 800u);
   EXPECT_TRUE(all->serve.loginAtStart);
   EXPECT_FALSE(all->serve.loginOnRelogin);
+  EXPECT_TRUE(all->serve.journalPasswords);
+  EXPECT_FALSE(defaults->serve.journalPasswords);
 }
 
 TEST(CommandLine, ClientVerbs) {

@@ -134,6 +134,27 @@ TEST(JournalLine, OneObjectPerLineWithOnlyWhatIsKnown) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
+TEST(JournalLine, PasswordValuesAreLeftOutAndNothingElseChanges) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // the service's set_proxy text
+      {R"({"command": "set_proxy","data": {"module":"quenvar_business","proxy": {"enabled": true,"ip": "10.0.0.1",)"
+       R"("port": 8080,"proxyType": 0,"AuthorizationType": 1,"user": "ann","password": "c2VjcmV0"}}})",
+       R"({"command": "set_proxy","data": {"module":"quenvar_business","proxy": {"enabled": true,"ip": "10.0.0.1",)"
+       R"("port": 8080,"proxyType": 0,"AuthorizationType": 1,"user": "ann","password": ""}}})"},
+      {R"({"password":"a\"b\\","next": "password", "password" :  "x"})",
+       R"({"password":"","next": "password", "password" :  ""})"},
+      {R"({"user": "password", "password": null, "n": 1})", R"({"user": "password", "password": null, "n": 1})"},
+      {R"({"note": "say \"password\": \"open\" aloud"})", R"({"note": "say \"password\": \"open\" aloud"})"},
+      {R"({"password": "unterminated)", R"({"password": "unterminated)"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutPasswords(c.text), c.expected) << c.text;
+}
+
 TEST(ControlTexts, LoginOptionsStatusAndErrors) {
   std::string error;
   for (PortForm form : {PortForm::Number, PortForm::Text, PortForm::Absent}) {

@@ -4,6 +4,7 @@
 
 #include "tools/kivsim/core/auth_texts.h"
 #include "tools/kivsim/core/control_api.h"
+#include "tools/kivsim/core/journal_line.h"
 #include "tools/kivsim/core/plain_command.h"
 #include "tools/kivsim/core/wire_texts.h"
 
@@ -31,12 +32,13 @@ std::string Refusal(const std::string& why) {
 }  // namespace
 
 KivServer::KivServer(KivSession& session, JournalFile& journal, ReloginWorker& relogin, ReplyTable replies,
-                     bool loginOnRelogin)
+                     bool loginOnRelogin, bool journalPasswords)
     : session_(session),
       journal_(journal),
       relogin_(relogin),
       replies_(std::move(replies)),
-      loginOnRelogin_(loginOnRelogin) {
+      loginOnRelogin_(loginOnRelogin),
+      journalPasswords_(journalPasswords) {
   Routes();
 }
 
@@ -72,15 +74,16 @@ void KivServer::Routes() {
   server.Post(kSecuredPath, [this](const httplib::Request& request, httplib::Response& response) {
     JournalRecord record = Record(request);
     std::string error;
-    record.plain = session_.Open(request.body, &error);
-    if (!record.plain) {
+    const auto plain = session_.Open(request.body, &error);
+    if (!plain) {
       record.error = "cannot open the envelope: " + error;
       journal_.Append(record);
       response.status = 400;
       response.set_content(Refusal(*record.error), kJson);
       return;
     }
-    record.command = CommandName(*record.plain);
+    record.plain = journalPasswords_ ? *plain : WithoutPasswords(*plain);
+    record.command = CommandName(*plain);
     const std::string reply = ReplyFor(record.command);
     const auto sealed = session_.Seal(reply, &error);
     if (!sealed) {

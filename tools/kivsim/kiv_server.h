@@ -10,7 +10,9 @@
 //                   answered in the clear with status 400 and
 //                   {"success": false,"error":"..."}.
 //
-// Every request, whatever its path, is journaled before it is answered.
+// Every request, whatever its path, is journaled before it is answered; the
+// value of a "password" member (the proxy password of "set_proxy") is left
+// out of the journal unless journalPasswords is set.
 #pragma once
 
 #include "tools/kivsim/core/reply_table.h"
@@ -29,7 +31,7 @@ namespace engb::kivsim {
 class KivServer {
  public:
   KivServer(KivSession& session, JournalFile& journal, ReloginWorker& relogin, ReplyTable replies,
-            bool loginOnRelogin);
+            bool loginOnRelogin, bool journalPasswords);
 
   bool Start(std::uint16_t port, std::string* error) { return http_.Start(port, error); }
   void Stop() { http_.Stop(); }
@@ -48,6 +50,7 @@ class KivServer {
   mutable std::mutex repliesLock_;
   ReplyTable replies_;
   std::atomic<bool> loginOnRelogin_;
+  const bool journalPasswords_;
   LoopbackHttpServer http_;
 };
 

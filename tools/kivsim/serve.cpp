@@ -67,7 +67,7 @@ int RunServe(const Options& options) {
     PrintOut(outcome.ok ? "kivsim: logged in again at the service's request"
                         : "kivsim: the login the service asked for failed: " + outcome.text);
   });
-  KivServer kiv(session, journal, relogin, std::move(replies), serve.loginOnRelogin);
+  KivServer kiv(session, journal, relogin, std::move(replies), serve.loginOnRelogin, serve.journalPasswords);
   ControlServer control(session, kiv, journal, {serve.kivPort, serve.servicePort},
                         [event = quit.get()] { ::SetEvent(event); });
 

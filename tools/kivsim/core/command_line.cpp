@@ -127,6 +127,11 @@ class Parser {
       serve.loginOnRelogin = false;
       return true;
     }
+    if (option == "--journal-passwords") {
+      if (!For({Verb::Serve}, option)) return false;
+      serve.journalPasswords = true;
+      return true;
+    }
     if (option == "--port-form") {
       if (!For({Verb::Login}, option)) return false;
       const auto value = Value(option);
@@ -209,11 +214,12 @@ std::string UsageText() {
          "\n"
          "  kivsim serve [--kiv-port P] [--service-port S] [--control-port C]\n"
          "               [--replies FILE] [--journal FILE] [--nexcrypt DLL]\n"
-         "               [--reply-timeout MS] [--login] [--no-relogin]\n"
+         "               [--reply-timeout MS] [--login] [--no-relogin] [--journal-passwords]\n"
          "      Run Kiv's loopback server at 127.0.0.1:P (default 10107) and the control\n"
          "      interface at 127.0.0.1:C (default 10108) until \"kivsim quit\". The service\n"
          "      is at 127.0.0.1:S (default 14107). --login logs in at start; --no-relogin\n"
-         "      answers the service's re-login requests without logging in.\n"
+         "      answers the service's re-login requests without logging in. The journal\n"
+         "      leaves password values out unless --journal-passwords is given.\n"
          "  kivsim login [--port-form number|text|none] [--no-pubkey]\n"
          "  kivsim logout\n"
          "  kivsim send [--as-is] FILE | --json TEXT | --command NAME [--data JSON]\n"

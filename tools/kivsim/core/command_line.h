@@ -2,7 +2,7 @@
 //
 //   kivsim serve [--kiv-port P] [--service-port S] [--control-port C]
 //                [--replies FILE] [--journal FILE] [--nexcrypt DLL]
-//                [--reply-timeout MS] [--login] [--no-relogin]
+//                [--reply-timeout MS] [--login] [--no-relogin] [--journal-passwords]
 //   kivsim login [--control-port C] [--port-form number|text|none] [--no-pubkey]
 //   kivsim logout [--control-port C]
 //   kivsim send [--control-port C] [--as-is] FILE | --json TEXT | --command NAME [--data JSON]
@@ -40,6 +40,7 @@ struct ServeOptions {
   unsigned replyTimeoutMs = 5000;       // how long to wait for the service's answer
   bool loginAtStart = false;
   bool loginOnRelogin = true;
+  bool journalPasswords = false;        // journal "password" values too
 };
 
 struct Options {

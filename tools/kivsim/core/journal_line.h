@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engb::kivsim {
 
@@ -27,5 +28,10 @@ struct JournalRecord {
 
 // The record as one JSON object, without a line break.
 std::string JournalLine(const JournalRecord& record);
+
+// The text with the value of every "password" member left out (the proxy
+// password of "set_proxy" is one): "password": "..." becomes
+// "password": "". Everything else stays as it is, byte for byte.
+std::string WithoutPasswords(std::string_view text);
 
 }  // namespace engb::kivsim
