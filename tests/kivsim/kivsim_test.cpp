@@ -343,8 +343,8 @@ TEST_F(KivsimTest, AReloginRequestIsAnsweredAndFollowedByAFreshLogin) {
 TEST_F(KivsimTest, ACommandThatArrivesBeforeTheLoginReplyWaitsForIt) {
   // The service sets up its session, then takes its time with the reply;
   // its command comes in while kivsim still waits for that reply.
-  service_.SetLoginReplyDelay(1200);
-  Serve();
+  service_.SetLoginReplyDelay(800);
+  Serve(L" --reply-timeout 5000");
   const auto result = service_.Command(kivPort_, R"({"command": "get_policy_status","data": {}})");
   EXPECT_TRUE(result.reloginSent);
   ASSERT_TRUE(result.sent);

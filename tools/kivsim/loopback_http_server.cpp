@@ -30,15 +30,21 @@ bool LoopbackHttpServer::Start(std::uint16_t port, std::string* error) {
     *error = "cannot listen at " + std::string(kLoopback) + ":" + std::to_string(port);
     return false;
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // Stop works only on a running server: wait until the thread got there.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  finished_ = false;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    finished_ = true;
+  });
   return true;
 }
 
 void LoopbackHttpServer::Stop() {
+  if (!thread_.joinable()) return;
+  // The server can be stopped only once it runs: wait until the thread has
+  // got that far (or has ended on its own).
+  while (!finished_ && !server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->stop();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 }  // namespace engb::kivsim

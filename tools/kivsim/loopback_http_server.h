@@ -8,6 +8,7 @@
 // same connection); Stop waits for requests in progress to be answered.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ class LoopbackHttpServer {
 
  private:
   std::unique_ptr<httplib::Server> server_;
+  std::atomic<bool> finished_{true};
   std::thread thread_;
 };
 
