@@ -30,9 +30,10 @@ int ProcessInternalRequest(int argc, wchar_t** argv) {
     char url[128];
     if (argc >= 4) {
       const std::string path = "/" + engb::Utf8FromWide(argv[2]) + "?key=" + engb::Utf8FromWide(argv[3]);
-      if (std::snprintf(url, sizeof url, "http://localhost:%d", static_cast<int>(engb::channel::kServerPort)) < 1 ||
-          path.size() > kMaxPathChars) {
+      if (std::snprintf(url, sizeof url, "http://localhost:%d", static_cast<int>(engb::channel::kServerPort)) < 1) {
         LogMessage("CConnectToSelf::Url formation failed");
+      } else if (path.size() > kMaxPathChars) {
+        LogMessage("CConnectToSelf::Request path longer than %d characters", static_cast<int>(kMaxPathChars));
       } else if (!request.Connection().OpenConnection(url)) {
         LogMessage("CConnectToSelf::OpenConnection() failed");
       } else if (SUCCEEDED(request.Get(path.c_str()))) {

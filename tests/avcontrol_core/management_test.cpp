@@ -111,6 +111,7 @@ TEST(Overdue, WindowSuppressionAndNextCheck) {
       {"suppression over", 4000, 60, now - 7200, 60, OverdueCase::SuppressionOver, 3600},
       {"short window means two days", 4000, 30, -1, 60, OverdueCase::NotOverdue, 2880 * 60 - 4000},
       {"exactly at the window", 3600, 60, -1, 60, OverdueCase::NotOverdue, 0},
+      {"no suppression counts as a minute", 4000, 60, -1, 0, OverdueCase::NeverAlerted, 60},
   };
   for (const auto& c : cases) {
     const OverdueDecision d = DecideOverdue(c.elapsed, c.window, c.lastAlert, c.suppression, now);

@@ -9,7 +9,9 @@ int EffectiveTimeWindowMinutes(int minutes) {
 OverdueDecision DecideOverdue(std::int64_t elapsed, int timeWindowMinutes, std::int64_t lastAlert,
                               int suppressionMinutes, std::int64_t now) {
   const std::int64_t window = static_cast<std::int64_t>(EffectiveTimeWindowMinutes(timeWindowMinutes)) * 60;
-  const std::int64_t suppression = static_cast<std::int64_t>(suppressionMinutes) * 60;
+  // A rule without a suppression interval would re-arm at once after every
+  // alert: it counts as one minute.
+  const std::int64_t suppression = static_cast<std::int64_t>(suppressionMinutes < 1 ? 1 : suppressionMinutes) * 60;
   OverdueDecision decision;
   if (elapsed <= window) {
     decision.nextSeconds = static_cast<std::int32_t>(window - elapsed);

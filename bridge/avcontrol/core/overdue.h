@@ -20,7 +20,8 @@ struct OverdueDecision {
   std::int32_t nextSeconds = 0;  // when to check the rule again
 };
 // elapsed: seconds since the event; lastAlert: time of the rule's last alert
-// (negative: never); now: seconds since 1970.
+// (negative: never); now: seconds since 1970. A suppression interval below
+// one minute counts as one minute.
 OverdueDecision DecideOverdue(std::int64_t elapsed, int timeWindowMinutes, std::int64_t lastAlert,
                               int suppressionMinutes, std::int64_t now);
 
