@@ -3,11 +3,14 @@
 // or empty.
 #pragma once
 
+#include "common/policy_access.h"
+
 namespace rulestore {
 
-// REG_SZ: the access code a CPolicyDB must be constructed with.
-inline constexpr wchar_t kAccessCodeSetting[] = L"PolicyAccessCode";
-inline constexpr char kDefaultAccessCode[] = "80976";
+// REG_SZ: the access code a CPolicyDB must be constructed with. The programs
+// read the same setting (common/policy_access.h).
+inline constexpr auto& kAccessCodeSetting = engb::kValuePolicyAccessCode;
+inline constexpr auto& kDefaultAccessCode = engb::kDefaultPolicyAccessCode;
 
 // REG_SZ: the database file.
 inline constexpr wchar_t kDatabasePathSetting[] = L"PolicyDatabase";

@@ -2,8 +2,8 @@
 
 #include "common/install_locations.h"
 #include "common/outside/corekit.h"
+#include "common/policy_access.h"
 #include "common/win/registry.h"
-#include "common/win/text_convert.h"
 #include "outside/rulestore/settings.h"
 
 namespace rulestore {
@@ -16,10 +16,7 @@ std::wstring Setting(const wchar_t* name) {
 
 }  // namespace
 
-std::string ConfiguredAccessCode() {
-  const std::wstring code = Setting(kAccessCodeSetting);
-  return code.empty() ? std::string(kDefaultAccessCode) : engb::Utf8FromWide(code);
-}
+std::string ConfiguredAccessCode() { return engb::PolicyAccessCode(); }
 
 std::wstring DatabasePath() {
   const std::wstring path = Setting(kDatabasePathSetting);
