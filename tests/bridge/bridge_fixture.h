@@ -15,8 +15,8 @@
 
 namespace engb::test {
 
-inline const std::vector<std::wstring> kServiceBinaries = {L"Engbridge.exe", L"Corekit.dll", L"Passgate.dll",
-                                                           L"Rept.dll"};
+inline const std::vector<std::wstring> kServiceBinaries = {L"Engbridge.exe", L"Corekit.dll", L"Rulestore.dll",
+                                                           L"Passgate.dll", L"Rept.dll"};
 
 // Polls until the service window exists (or the time is up).
 inline HWND WaitForServiceWindow(DWORD timeoutMs = 20000) {

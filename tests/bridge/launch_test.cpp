@@ -63,7 +63,7 @@ TEST(LaunchProcess, PathWithBlanksCannotStartAnotherProgram) {
   const std::wstring target = dir.File(L"probe dir\\probe.exe");
   for (const std::wstring& folder : {dir.File(L"probe dir\\"), dir.path()}) {
     ASSERT_TRUE(::CopyFileW(GetModulePath().c_str(), (folder + L"probe.exe").c_str(), FALSE));
-    for (const wchar_t* library : {L"Corekit.dll", L"Passgate.dll"}) {
+    for (const wchar_t* library : {L"Corekit.dll", L"Rulestore.dll", L"Passgate.dll"}) {
       ASSERT_TRUE(::CopyFileW((BinDir() + library).c_str(), (folder + library).c_str(), FALSE));
     }
   }
