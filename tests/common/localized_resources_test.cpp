@@ -108,6 +108,15 @@ TEST_F(LocalizedResourcesTest, WithoutAPolicyLocaleTheRegistryIndexApplies) {
   EXPECT_EQ(v.at("langid"), "0404");
 }
 
+TEST_F(LocalizedResourcesTest, ThePolicyIsOpenedWithTheConfiguredAccessCode) {
+  ScopedHklmValue code(GetProductRegistryKey(), kValuePolicyAccessCode, L"24680");
+  LoadPolicy(R"({"locale_id": 2})");
+  SetLid(22);
+  const Values v = Ask(L"folder");
+  EXPECT_EQ(v.at("folder"), "\\fr-FR");
+  EXPECT_EQ(v.at("langid"), "040C");
+}
+
 TEST_F(LocalizedResourcesTest, RegistryIndexRowsAndFallbacks) {
   // No policy database at all: the index comes from "LID".
   const struct {
