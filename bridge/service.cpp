@@ -9,7 +9,9 @@
 #include "bridge/service_messages.h"
 #include "common/brand_info.h"
 #include "common/install_locations.h"
+#include "common/localized_resources.h"
 #include "common/logging.h"
+#include "common/resource_module.h"
 #include "common/win/module_path.h"
 #include "common/win/proc_address.h"
 
@@ -62,6 +64,7 @@ bool CService::OnInitialize() {
 void CService::OnUninitialize() {
   m_hPassgate.reset();
   m_hCorekit.reset();
+  engb::FreeResourceModule();
   ::CoUninitialize();
 }
 
@@ -69,6 +72,10 @@ bool CService::Run(int) {
   if (!m_hCorekit || !m_hPassgate) return false;
   engb::unique_handle serviceEvent(::CreateEventW(nullptr, FALSE, FALSE, kServiceEventName));
   if (!serviceEvent || ::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+  // The service runs on without its texts.
+  wchar_t resourcePath[engb::kPathChars] = L"";
+  engb::SetResourceModule(LoadLocalizedResources(resourcePath));
 
   if (!CreateHiddenWindow(kServiceWindowName)) {
     LogMessage("Failed to create app window");

@@ -3,6 +3,8 @@
 // or empty.
 #pragma once
 
+#include "common/policy_access.h"
+
 namespace rulestore {
 
 // The access code a CPolicyDB must be constructed with is the setting of

@@ -112,15 +112,20 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { RemoveTree(path_); }
+
+bool RemoveTree(const std::wstring& path) {
   // SHFileOperation wants a double-terminated list without the trailing slash.
-  std::wstring from = path_.substr(0, path_.size() - 1);
+  std::wstring from = path;
+  while (!from.empty() && from.back() == L'\\') from.pop_back();
+  if (from.empty()) return false;
   from.push_back(L'\0');
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
   op.pFrom = from.c_str();
   op.fFlags = FOF_NO_UI;
   ::SHFileOperationW(&op);
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ReadFile(const std::wstring& path) {

@@ -62,6 +62,9 @@ class TempDir {
   std::wstring path_;
 };
 
+// Removes a file or a folder with its content; true when it is gone.
+bool RemoveTree(const std::wstring& path);
+
 std::string ReadFile(const std::wstring& path);
 bool WriteFile(const std::wstring& path, const std::string& content);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);

@@ -1,0 +1,50 @@
+/* Uitext.dll, the localized resource library: the ids of the strings the
+   programs load from it (LoadLocalizedResources, localized_resources.h).
+   Shared by the programs' code and the library's resource scripts, so only
+   preprocessor definitions here.
+
+   Strings that take inserts write the FormatMessage markers with escapes
+   ("[9737]1" for %1, core/resource_escapes.h) and are loaded with
+   LoadFormattedString; the inserts each one takes are listed below. */
+#pragma once
+
+/* Start-up notices of the tray application ("JI" 1 and 2), and the notice of
+   pipe message 43. */
+#define IDS_NOTICE_INSTALLED 126
+#define IDS_NOTICE_UPDATED 232
+#define IDS_NOTICE_SETTINGS_CHANGED 233
+
+/* Online-backup dialog: the password check itself failed; the password is
+   wrong; the label of this computer in the device list; the backup program
+   still runs. */
+#define IDS_BACKUP_CHECK_FAILED 138
+#define IDS_BACKUP_WRONG_PASSWORD 319
+#define IDS_BACKUP_THIS_COMPUTER 330
+#define IDS_BACKUP_ALREADY_OPEN 331
+
+/* The button of the skinned message dialog. */
+#define IDS_MESSAGE_OK 156
+
+/* Columns of the remote-support session list. */
+#define IDS_SESSIONS_NAME 181
+#define IDS_SESSIONS_CONNECTED 353
+#define IDS_SESSIONS_DURATION 356
+
+/* Tray menu items added by the program. */
+#define IDS_MENU_LOG 244
+#define IDS_MENU_DEVICE_DETECTION 295
+#define IDS_MENU_REAUTHENTICATE 299
+#define IDS_MENU_CLEAR_CACHE 300
+#define IDS_MENU_USE_CURRENT_NETWORK 301
+#define IDS_MENU_REMOTE_CONTROL 310
+#define IDS_MENU_SUPPORT_INFORMATION 321
+#define IDS_MENU_CLOUD_BACKUP 324
+
+/* Countdown prompts: %1 the product name, %2!d! the seconds left. */
+#define IDS_RESTART_PROMPT 289
+#define IDS_SHUTDOWN_PROMPT 291
+#define IDS_UPGRADE_PROMPT 1021
+
+/* Remote-support consent: %1 the requester, %2!d! the seconds to answer,
+   %3 the administrator's text. */
+#define IDS_REMOTE_CONSENT 309
