@@ -47,6 +47,8 @@ void BridgeRun::Start(bool logIn) {
   ASSERT_TRUE(WaitUntil([this] { return Logged("Waiting for KIV connection..."); }));
   window_ = ::FindWindowW(nullptr, bridge::kServiceWindowName);
   ASSERT_NE(window_, nullptr);
+  // The start-up pass runs before Kiv has announced its port.
+  ASSERT_TRUE(WaitUntil([this] { return Logged("CService::OnPolicyChanged end"); }));
   if (logIn) {
     const ChildResult login = Kivsim(L"login");
     ASSERT_EQ(login.exitCode, 0u) << login.output;

@@ -26,7 +26,7 @@ std::string ShieldChange(const std::string& feature, bool enabled) {
 class EngineEventsTest : public BridgeRun {};
 
 TEST_F(EngineEventsTest, MonitoredThreatsReachTheClientManagerWithTheirText) {
-  document_.Rule(11)["monitored_categories"] = "5321";  // every type but the "other" category 1... and 4
+  document_.Rule(11)["monitored_categories"] = "5321";  // virus type 2 (category 4) is not watched
   Start();
   const struct {
     int virusType;
