@@ -23,7 +23,6 @@ using namespace engb::avcontrol;
 namespace {
 
 constexpr wchar_t kRenewRequest[] = L"RNW";
-constexpr wchar_t kAlphabetSetting[] = L"InternalRequestAlphabet";
 constexpr char kNoReply[] = "{\"success\": false}";
 constexpr int kAvService = 1;
 constexpr std::uint32_t kMirrorNotSet = 0, kMirrorSet = 1, kMirrorReset = 2;
@@ -198,7 +197,7 @@ void HandlePolicyChange(CHttpServer& server, std::uint32_t flags) {
 }
 
 std::string InternalRequestAlphabet() {
-  const auto configured = engb::ReadHklmString32(GetProductRegistryKey(), kAlphabetSetting, 64 * sizeof(wchar_t));
+  const auto configured = engb::ReadHklmString32(GetProductRegistryKey(), kKeyAlphabetSetting, 64 * sizeof(wchar_t));
   return KeyAlphabet(configured ? engb::Utf8FromWide(*configured) : std::string());
 }
 

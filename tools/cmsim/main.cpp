@@ -11,12 +11,17 @@
 //       given, to the service window; TEXT starting with @ names a file
 //   cmsim quit [--service-desktop]
 //       closes a running "cmsim serve"
+//   cmsim key
+//       prints the key of an internal request made now (Engbridge x NAME KEY)
 //
 // --service-desktop attaches to the desktop where Wine runs services, where
 // the service's window is and where the service looks for the client
 // manager's window. Exit code 0 on success.
 #include "bridge/avcontrol/client_manager.h"
+#include "bridge/avcontrol/core/internal_request.h"
 #include "bridge/service_messages.h"
+#include "common/install_locations.h"
+#include "common/win/registry.h"
 #include "common/win/text_convert.h"
 #include "common/win/unique_handle.h"
 #include "outside/support/journal.h"
@@ -27,6 +32,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -157,6 +163,14 @@ int CopyData(const Options& options) {
              : 1;
 }
 
+int Key() {
+  const auto configured = engb::ReadHklmString32(GetProductRegistryKey(), engb::avcontrol::kKeyAlphabetSetting,
+                                                 64 * sizeof(wchar_t));
+  const std::string alphabet = engb::avcontrol::KeyAlphabet(configured ? engb::Utf8FromWide(*configured) : "");
+  std::printf("%s\n", engb::avcontrol::MakeKey(static_cast<std::int64_t>(std::time(nullptr)), alphabet).c_str());
+  return 0;
+}
+
 int Quit() {
   HWND window = FindOrComplain(kClientManagerWindow);
   return window != nullptr && ::PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -180,6 +194,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"post") return Post(options);
   if (command == L"copydata") return CopyData(options);
   if (command == L"quit") return Quit();
+  if (command == L"key") return Key();
   std::fwprintf(stderr, L"unknown command %ls\n", command.c_str());
   return 2;
 }

@@ -15,6 +15,8 @@
 namespace engb::avcontrol {
 
 inline constexpr char kDefaultKeyAlphabet[] = "k3m9p2x7c4v8b1n6";
+// The setting (under the product key) that holds the alphabet.
+inline constexpr wchar_t kKeyAlphabetSetting[] = L"InternalRequestAlphabet";
 inline constexpr std::int64_t kKeyLifetimeSeconds = 10;
 
 // The alphabet to use: the configured one when it has 16 distinct
