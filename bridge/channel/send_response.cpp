@@ -19,13 +19,15 @@ bool SendAll(SOCKET socket, const char* data, std::size_t length) {
   return true;
 }
 
-bool SendAll(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
 
 }  // namespace
 
 bool SendResponse(SOCKET socket, const char* body, std::size_t length) {
   if (body == nullptr) length = 0;
   using namespace engb::channel;
-  return SendAll(socket, StatusLine()) && SendAll(socket, ContentTypeLine()) &&
-         SendAll(socket, ContentLengthLine(length)) && SendAll(socket, body, length);
+  // One send for the whole response: separate small pieces would wait for
+  // the peer's delayed acknowledgement (Nagle), some 40 ms each.
+  std::string response = StatusLine() + ContentTypeLine() + ContentLengthLine(length);
+  response.append(body != nullptr ? body : "", length);
+  return SendAll(socket, response.data(), response.size());
 }
