@@ -20,7 +20,7 @@ HWND CreateHiddenWindowOfClass(const wchar_t* className) {
 }
 
 bool CWindow::CreateHiddenWindow(const wchar_t* className) {
-  if (!RegisterHiddenWindowClass(className, WindowProc)) return false;
+  if (!RegisterHiddenWindowClass(className, OwnerWindowProc<CWindow>)) return false;
   m_hWnd = CreateHiddenWindowOfClass(className);
   if (m_hWnd == nullptr) return false;
   ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -42,17 +42,4 @@ UINT_PTR CWindow::SetTimerSeconds(UINT_PTR id, UINT seconds) {
 BOOL CWindow::PostToSelf(UINT message) {
   if (m_hWnd == nullptr) return FALSE;
   return ::PostMessageW(m_hWnd, message, 0, 0);
-}
-
-LRESULT CALLBACK CWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY || message == WM_CLOSE) {
-    ::PostQuitMessage(0);
-    return 0;
-  }
-  auto* self = reinterpret_cast<CWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self != nullptr) {
-    const LRESULT result = self->OnMessage(message, wParam, lParam);
-    if (result != kNotHandled) return result;
-  }
-  return ::DefWindowProcW(window, message, wParam, lParam);
 }

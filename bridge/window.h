@@ -26,14 +26,30 @@ class CWindow {
   // this object on the calling thread. False when either step fails.
   bool CreateHiddenWindow(const wchar_t* className);
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
   HWND m_hWnd = nullptr;
 
  protected:
   // Posts WM_DESTROY to a window that still exists, and forgets it.
   virtual ~CWindow();
 };
+
+// The window procedure of the service's hidden windows, for an owner class
+// that handles messages in OnMessage (stored in the window's user data):
+// WM_DESTROY and WM_CLOSE end the thread's message loop; kNotHandled leaves a
+// message to DefWindowProcW.
+template <typename Owner>
+LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY || message == WM_CLOSE) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
+  auto* owner = reinterpret_cast<Owner*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (owner != nullptr) {
+    const LRESULT result = owner->OnMessage(message, wParam, lParam);
+    if (result != -1) return result;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
 
 // Class settings shared by the hidden windows of the service.
 bool RegisterHiddenWindowClass(const wchar_t* className, WNDPROC procedure);

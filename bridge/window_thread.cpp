@@ -33,7 +33,7 @@ bool CWindowThread::Stop() {
 DWORD WINAPI CWindowThread::ThreadProc(void* param) {
   auto* self = static_cast<CWindowThread*>(param);
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  if (!RegisterHiddenWindowClass(self->m_className.c_str(), WindowProc)) {
+  if (!RegisterHiddenWindowClass(self->m_className.c_str(), OwnerWindowProc<CWindowThread>)) {
     ::CoUninitialize();
     return 1;
   }
@@ -57,17 +57,4 @@ DWORD WINAPI CWindowThread::ThreadProc(void* param) {
   ::DestroyWindow(window);
   ::CoUninitialize();
   return 0;
-}
-
-LRESULT CALLBACK CWindowThread::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY || message == WM_CLOSE) {
-    ::PostQuitMessage(0);
-    return 0;
-  }
-  auto* self = reinterpret_cast<CWindowThread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self != nullptr) {
-    const LRESULT result = self->OnMessage(message, wParam, lParam);
-    if (result != -1) return result;
-  }
-  return ::DefWindowProcW(window, message, wParam, lParam);
 }

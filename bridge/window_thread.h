@@ -38,5 +38,4 @@ class CWindowThread {
 
  private:
   static DWORD WINAPI ThreadProc(void* self);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -1,5 +1,6 @@
 #include "common/core/response_headers.h"
 
+#include "common/core/ascii_text.h"
 #include <algorithm>
 #include <cctype>
 
@@ -10,19 +11,13 @@ namespace {
 constexpr std::string_view kContentEncoding = "Content-Encoding:";
 constexpr std::string_view kBlockEnd = "\r\n";
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(x) == Lower(y);
-         });
-}
 
 }  // namespace
 
 std::optional<std::string_view> ContentEncodingOf(std::string_view line) {
   if (line.size() < kContentEncoding.size() ||
-      !EqualsNoCase(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
+      !engb::EqualsNoCase(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
     return std::nullopt;
   }
   std::string_view value = line.substr(kContentEncoding.size());
@@ -39,7 +34,7 @@ bool IsGzipEncoding(std::string_view encoding) {
   constexpr std::string_view kGzip = "gzip";
   if (encoding.size() < kGzip.size()) return false;
   for (std::size_t i = 0; i + kGzip.size() <= encoding.size(); ++i) {
-    if (EqualsNoCase(encoding.substr(i, kGzip.size()), kGzip)) return true;
+    if (engb::EqualsNoCase(encoding.substr(i, kGzip.size()), kGzip)) return true;
   }
   return false;
 }

@@ -2,14 +2,15 @@
 // (DWORD, default 0), journaled like every stand-in call.
 #include "common/outside/corekit.h"
 #include "common/outside/restartkit.h"
+#include "outside/restartkit/settings.h"
 #include "outside/support/journal.h"
 #include "outside/support/standin_settings.h"
 
 extern "C" int SafeRestartQuery(int reserved) {
-  const int answer = static_cast<int>(standin::DwordSetting(L"RestartkitAnswer", 0));
+  const int answer = static_cast<int>(standin::DwordSetting(restartkit::kAnswer, 0));
   standin::JournalEntry("SafeRestartQuery")
       .Add("argument", reserved)
       .Add("result", answer)
-      .AppendTo(standin::StringSetting(L"RestartkitJournal", CFilePaths::GetDataFolder() + L"restartkit.jsonl"));
+      .AppendTo(standin::StringSetting(restartkit::kJournal, CFilePaths::GetDataFolder() + L"restartkit.jsonl"));
   return answer;
 }

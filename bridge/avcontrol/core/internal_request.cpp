@@ -1,5 +1,6 @@
 #include "bridge/avcontrol/core/internal_request.h"
 
+#include "common/core/ascii_text.h"
 #include <cctype>
 #include <set>
 
@@ -73,19 +74,12 @@ constexpr Name kNames[] = {
     {"update_proxy", InternalCommand::UpdateProxy},
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
 InternalCommand InternalCommandOf(std::string_view name) {
   for (const Name& n : kNames) {
-    if (EqualsNoCase(name, n.text)) return n.command;
+    if (engb::EqualsNoCase(name, n.text)) return n.command;
   }
   return InternalCommand::Unknown;
 }

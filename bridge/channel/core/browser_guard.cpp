@@ -1,5 +1,6 @@
 #include "bridge/channel/core/browser_guard.h"
 
+#include "common/core/ascii_text.h"
 #include <cctype>
 #include <string>
 
@@ -7,15 +8,6 @@ namespace engb::channel {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -28,7 +20,7 @@ bool IsLoopbackHost(std::string_view host, unsigned port) {
   if (host.size() > withPort.size() && host.substr(host.size() - withPort.size()) == withPort) {
     host.remove_suffix(withPort.size());
   }
-  return EqualsNoCase(host, "localhost") || host == "127.0.0.1" || host == "[::1]";
+  return engb::EqualsNoCase(host, "localhost") || host == "127.0.0.1" || host == "[::1]";
 }
 
 }  // namespace
@@ -44,8 +36,8 @@ bool IsBrowserRequest(std::string_view headerPart, unsigned port) {
     if (colon != std::string_view::npos) {
       const std::string_view name = Trim(line.substr(0, colon));
       const std::string_view value = Trim(line.substr(colon + 1));
-      if (EqualsNoCase(name, "Origin") || EqualsNoCase(name, "Sec-Fetch-Site")) return true;
-      if (EqualsNoCase(name, "Host") && !IsLoopbackHost(value, port)) return true;
+      if (engb::EqualsNoCase(name, "Origin") || engb::EqualsNoCase(name, "Sec-Fetch-Site")) return true;
+      if (engb::EqualsNoCase(name, "Host") && !IsLoopbackHost(value, port)) return true;
     }
     lineStart = lineEnd;
   }

@@ -1,5 +1,6 @@
 #include "bridge/channel/core/request_framing.h"
 
+#include "common/core/ascii_text.h"
 #include <cctype>
 
 namespace engb::channel {
@@ -71,19 +72,10 @@ std::optional<RequestTarget> ParseRequestTarget(std::string_view request) {
   return target;
 }
 
-namespace {
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-}  // namespace
 
 RequestRoute RouteOf(std::string_view name) {
-  if (EqualsNoCase(name, "auth")) return RequestRoute::Auth;
-  if (EqualsNoCase(name, "secured")) return RequestRoute::Secured;
+  if (engb::EqualsNoCase(name, "auth")) return RequestRoute::Auth;
+  if (engb::EqualsNoCase(name, "secured")) return RequestRoute::Secured;
   return RequestRoute::Internal;
 }
 
