@@ -32,7 +32,10 @@ TEST_F(HandshakeTest, LoginExchangesKeysAndNamesTheAgent) {
   document.Parse(reply->c_str());
   ASSERT_TRUE(document.IsObject()) << *reply;
   EXPECT_TRUE(document["success"].GetBool());
-  EXPECT_FALSE(std::string(document["pubkey"].GetString()).empty());
+  const std::string serviceKey = document["pubkey"].GetString();
+  EXPECT_FALSE(serviceKey.empty());
+  EXPECT_EQ(*reply, "{\"success\": true,\"pubkey\": \"" + serviceKey + "\",\"hx_agent_id\": \"" + kThisDevice + "\"}")
+      << "the reply's exact text";
   EXPECT_EQ(kiv.agentId(), kThisDevice);
   EXPECT_EQ(channel::KivPort(), 12000) << "later commands go to the announced port";
   EXPECT_TRUE(server_->crypto().LoggedIn());
@@ -60,10 +63,11 @@ TEST_F(HandshakeTest, PortOnlyFromAnInteger) {
   const struct {
     std::string port;
     int expected;
-  } cases[] = {{"\"12000\"", 10107}, {"12000.0", 10107}, {"1e4", 10107}, {"65537", 1}, {"12345", 12345}};
+  } cases[] = {{"\"12000\"", 10107}, {"12000.0", 10107}, {"1e4", 10107}, {"65537", 1}, {"12345", 12345}, {"", 10107}};
   for (const auto& c : cases) {
     LoopbackClient client;
-    ASSERT_TRUE(client.Request("POST", "/auth", "{\"op\": \"bogus\",\"kiv_port\": " + c.port + "}"));
+    const std::string port = c.port.empty() ? "" : ",\"kiv_port\": " + c.port;  // "": absent
+    ASSERT_TRUE(client.Request("POST", "/auth", "{\"op\": \"bogus\"" + port + "}"));
     EXPECT_FALSE(client.ReadResponse(500).has_value()) << "an unknown op gets no answer";
     EXPECT_EQ(channel::KivPort(), c.expected) << c.port;
     channel::SetKivPort(10107);

@@ -124,6 +124,25 @@ TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   EXPECT_TRUE(Logged("GetMirror = 192.168.10.5"));
 }
 
+TEST_F(ManagementTest, CommandTextsFromOtherProcessesGoToKivAsTheyAre) {
+  Start();
+  auto copy = [this](WPARAM kind, const std::string& text) {
+    COPYDATASTRUCT data{};
+    data.dwData = 99;  // not looked at
+    data.cbData = static_cast<DWORD>(text.size());
+    data.lpData = const_cast<char*>(text.data());
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window_, WM_COPYDATA, kind, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 30000,
+                          &result);
+  };
+  copy(1077, "{\"command\": \"pulse\",\"data\": {}}");
+  copy(1076, "{\"command\": \"uninstall\",\"data\": {}}");  // another wParam: ignored
+  copy(1077, "");                                                // an empty block: ignored
+  ASSERT_TRUE(WaitUntil([this] { return Count("pulse") == 1; }));
+  EXPECT_THAT(KivCommands(), testing::Contains("{\"command\": \"pulse\",\"data\": {}}"));
+  EXPECT_EQ(Count("uninstall"), 0u);
+}
+
 TEST_F(ManagementTest, BrandThreeNeverTouchesTheMirror) {
   install_->Set(L"BID", DWORD{3});
   Start();
