@@ -1,44 +1,28 @@
 #include "tests/channel/test_kiv.h"
 
-#include "common/win/proc_address.h"
 #include "tests/support/win_test_support.h"
 
 #include <httplib.h>
 #include <rapidjson/document.h>
 
-using namespace nexcrypt;
-
 namespace engb::test {
 
-template <typename Fn>
-Fn TestKiv::Export(const char* name) const {
-  return GetProc<Fn>(library_.get(), name);
-}
-
-TestKiv::TestKiv() : library_(::LoadLibraryW((BinDir() + kLibraryName).c_str())) {
-  if (auto init = Export<CryptoInitFn>(kCryptoInit)) context_ = init();
-}
+TestKiv::TestKiv() : library_(BinDir() + nexcrypt::kLibraryName), context_(library_) {}
 
 TestKiv::~TestKiv() {
   if (server_) server_->stop();
   if (serverThread_.joinable()) serverThread_.join();
   for (auto& t : loginThreads_) t.join();
-  if (auto down = Export<CryptoDownFn>(kCryptoDown)) down(context_);
 }
 
 void TestKiv::NewSession() {
   std::lock_guard<std::mutex> guard(lock_);
-  Export<CryptoDownFn>(kCryptoDown)(context_);
-  context_ = Export<CryptoInitFn>(kCryptoInit)();
+  context_ = kivsim::CryptoContext(library_);
 }
 
 std::string TestKiv::PublicKey() {
   std::lock_guard<std::mutex> guard(lock_);
-  char* key = nullptr;
-  std::string text;
-  if (Export<CryptoGetMyPubkeyFn>(kCryptoGetMyPubkey)(context_, &key) && key != nullptr) text = key;
-  if (key != nullptr) Export<CryptoReleaseStringFn>(kCryptoReleaseString)(key);
-  return text;
+  return library_.PublicKey(context_.id()).value_or("");
 }
 
 std::optional<std::string> TestKiv::Login(LoopbackClient& client, int kivPort, bool withKey) {
@@ -53,7 +37,7 @@ std::optional<std::string> TestKiv::Login(LoopbackClient& client, int kivPort, b
   document.Parse(reply->c_str());
   if (document.IsObject() && document.HasMember("pubkey") && document["pubkey"].IsString()) {
     std::lock_guard<std::mutex> guard(lock_);
-    Export<CryptoUseOpponentPubkeyFn>(kCryptoUseOpponentPubkey)(context_, document["pubkey"].GetString());
+    library_.UsePeerKey(context_.id(), document["pubkey"].GetString());
     if (document.HasMember("hx_agent_id") && document["hx_agent_id"].IsString()) {
       agentId_ = document["hx_agent_id"].GetString();
     }
@@ -63,33 +47,15 @@ std::optional<std::string> TestKiv::Login(LoopbackClient& client, int kivPort, b
 
 std::string TestKiv::Seal(const std::string& plain) {
   std::lock_guard<std::mutex> guard(lock_);
-  char* payload = nullptr;
-  char* verify = nullptr;
-  std::string envelope;
-  if (Export<CryptoEncryptStringFn>(kCryptoEncryptString)(context_, plain.c_str(), &payload, &verify)) {
-    envelope = std::string("{\"verify\": \"") + verify + "\",\"payload\": \"" + payload + "\"}";
-  }
-  auto release = Export<CryptoReleaseStringFn>(kCryptoReleaseString);
-  if (payload != nullptr) release(payload);
-  if (verify != nullptr) release(verify);
-  return envelope;
+  const auto envelope = library_.Seal(context_.id(), plain);
+  return envelope ? "{\"verify\": \"" + envelope->verify + "\",\"payload\": \"" + envelope->payload + "\"}" : "";
 }
 
 std::optional<std::string> TestKiv::Open(const std::string& envelope) {
-  rapidjson::Document document;
-  document.Parse(envelope.c_str());
-  if (!document.IsObject() || !document.HasMember("verify") || !document.HasMember("payload") ||
-      !document["verify"].IsString() || !document["payload"].IsString()) {
-    return std::nullopt;
-  }
+  const auto parsed = kivsim::ParseEnvelope(envelope);
+  if (!parsed) return std::nullopt;
   std::lock_guard<std::mutex> guard(lock_);
-  char* plain = nullptr;
-  const bool ok = Export<CryptoDecryptStringFn>(kCryptoDecryptString)(context_, document["payload"].GetString(),
-                                                                     &plain, document["verify"].GetString());
-  std::optional<std::string> text;
-  if (ok && plain != nullptr) text = std::string(plain);
-  if (plain != nullptr) Export<CryptoReleaseStringFn>(kCryptoReleaseString)(plain);
-  return text;
+  return library_.Open(context_.id(), *parsed);
 }
 
 bool TestKiv::Serve(int port, OnRelogin onRelogin) {

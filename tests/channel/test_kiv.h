@@ -1,12 +1,12 @@
 // A Kiv peer for the channel tests, inside the test process: its own session
-// of the real crypto library, logins and envelopes towards the service's
-// loopback server, and Kiv's own loopback server that answers the service's
+// of the real crypto library (through kivsim's wrapper), logins and envelopes
+// towards the service's loopback server over a plain socket the test
+// controls, and Kiv's own loopback server that answers the service's
 // commands.
 #pragma once
 
-#include "common/outside/nexcrypt.h"
-#include "common/win/unique_handle.h"
 #include "tests/channel/loopback_client.h"
+#include "tools/kivsim/crypto_library.h"
 
 #include <atomic>
 #include <memory>
@@ -51,12 +51,9 @@ class TestKiv {
   void ReplyRaw(const std::string& raw) { raw_ = raw; }
 
  private:
-  template <typename Fn>
-  Fn Export(const char* name) const;
-
-  unique_hmodule library_;
+  kivsim::CryptoLibrary library_;
   mutable std::mutex lock_;  // guards context_ and the texts below
-  nexcrypt::Context context_ = 0;
+  kivsim::CryptoContext context_;
   std::string agentId_;
   std::string reply_;
   std::string raw_;
