@@ -206,12 +206,12 @@ void EnsureWinsock() { static WinsockSession session; }
 
 }  // namespace
 
-DroppingServer::DroppingServer() {
+RawAcceptor::RawAcceptor(std::function<void(std::uintptr_t client)> serve) {
   EnsureWinsock();
   SOCKET s = Listen(&port_);
   listener_ = s;
   if (s == INVALID_SOCKET || ::listen(s, 8) != 0) return;
-  thread_ = std::thread([this, s] {
+  thread_ = std::thread([this, s, serve = std::move(serve)] {
     while (!stopping_) {
       fd_set readable;
       FD_ZERO(&readable);
@@ -219,54 +219,39 @@ DroppingServer::DroppingServer() {
       timeval tick{0, 50000};
       if (::select(0, &readable, nullptr, nullptr, &tick) <= 0) continue;
       SOCKET client = ::accept(s, nullptr, nullptr);
-      if (client == INVALID_SOCKET) continue;
-      ++accepted_;
-      ::closesocket(client);
+      if (client != INVALID_SOCKET) serve(client);
     }
   });
 }
 
-DroppingServer::~DroppingServer() {
+RawAcceptor::~RawAcceptor() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   if (listener_ != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(listener_));
 }
 
-FirstBytesServer::FirstBytesServer() {
-  EnsureWinsock();
-  SOCKET s = Listen(&port_);
-  listener_ = s;
-  if (s == INVALID_SOCKET || ::listen(s, 8) != 0) return;
-  thread_ = std::thread([this, s] {
-    while (!stopping_) {
-      fd_set readable;
-      FD_ZERO(&readable);
-      FD_SET(s, &readable);
-      timeval tick{0, 50000};
-      if (::select(0, &readable, nullptr, nullptr, &tick) <= 0) continue;
-      SOCKET client = ::accept(s, nullptr, nullptr);
-      if (client == INVALID_SOCKET) continue;
-      fd_set incoming;
-      FD_ZERO(&incoming);
-      FD_SET(client, &incoming);
-      timeval wait{2, 0};
-      char buffer[512];
-      int n = 0;
-      if (::select(0, &incoming, nullptr, nullptr, &wait) > 0) n = ::recv(client, buffer, sizeof buffer, 0);
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        received_.emplace_back(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-      }
-      ::closesocket(client);
-    }
-  });
-}
+DroppingServer::DroppingServer()
+    : acceptor_([this](std::uintptr_t client) {
+        ++accepted_;
+        ::closesocket(static_cast<SOCKET>(client));
+      }) {}
 
-FirstBytesServer::~FirstBytesServer() {
-  stopping_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (listener_ != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(listener_));
-}
+FirstBytesServer::FirstBytesServer()
+    : acceptor_([this](std::uintptr_t client) {
+        SOCKET socket = static_cast<SOCKET>(client);
+        fd_set incoming;
+        FD_ZERO(&incoming);
+        FD_SET(socket, &incoming);
+        timeval wait{2, 0};
+        char buffer[512];
+        int n = 0;
+        if (::select(0, &incoming, nullptr, nullptr, &wait) > 0) n = ::recv(socket, buffer, sizeof buffer, 0);
+        {
+          std::lock_guard<std::mutex> guard(lock_);
+          received_.emplace_back(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        }
+        ::closesocket(socket);
+      }) {}
 
 std::vector<std::string> FirstBytesServer::Received() const {
   std::lock_guard<std::mutex> guard(lock_);

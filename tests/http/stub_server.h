@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,20 +71,33 @@ class StubServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Accepts TCP connections on 127.0.0.1 and closes each at once, counting them.
-class DroppingServer {
+// Listens on a free port of 127.0.0.1 and hands each accepted connection to
+// `serve` on its own thread; `serve` closes the socket it is given.
+class RawAcceptor {
  public:
-  DroppingServer();
-  ~DroppingServer();
+  explicit RawAcceptor(std::function<void(std::uintptr_t client)> serve);
+  ~RawAcceptor();
+  RawAcceptor(const RawAcceptor&) = delete;
+  RawAcceptor& operator=(const RawAcceptor&) = delete;
   int port() const { return port_; }
-  int accepted() const { return accepted_.load(); }
 
  private:
   std::uintptr_t listener_;
   int port_ = 0;
-  std::atomic<int> accepted_{0};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+};
+
+// Accepts TCP connections on 127.0.0.1 and closes each at once, counting them.
+class DroppingServer {
+ public:
+  DroppingServer();
+  int port() const { return acceptor_.port(); }
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  std::atomic<int> accepted_{0};
+  RawAcceptor acceptor_;  // last: stops before the members it uses go
 };
 
 // Accepts TCP connections on 127.0.0.1 and keeps what each one sends first
@@ -91,18 +105,14 @@ class DroppingServer {
 class FirstBytesServer {
  public:
   FirstBytesServer();
-  ~FirstBytesServer();
-  int port() const { return port_; }
+  int port() const { return acceptor_.port(); }
   std::vector<std::string> Received() const;
   void Clear();
 
  private:
-  std::uintptr_t listener_;
-  int port_ = 0;
   mutable std::mutex lock_;
   std::vector<std::string> received_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  RawAcceptor acceptor_;  // last: stops before the members it uses go
 };
 
 // A port on 127.0.0.1 where nothing listens.
