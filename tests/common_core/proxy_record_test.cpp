@@ -1,5 +1,7 @@
 #include "common/core/proxy_record.h"
 
+#include "tests/common_core/proxy_record_maker.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,20 +10,8 @@
 namespace engb::proxy {
 namespace {
 
-ProxyRecord Make(std::int16_t mode, std::int16_t source, const std::string& host, std::uint16_t port,
-                 std::int16_t type, std::int32_t auth) {
-  ProxyRecord r;
-  r.mode = mode;
-  r.source = source;
-  SetHost(r, host);
-  r.port = port;
-  r.proxyType = type;
-  r.authorizationType = auth;
-  return r;
-}
-
 TEST(ProxyRecord, FieldsSitAtTheirOffsetsLittleEndian) {
-  const ProxyRecord r = Make(-2, 4, "proxy.example", 0xBEEF, -1, 0x01020304);
+  const ProxyRecord r = MakeRecord(-2, 4, "proxy.example", 0xBEEF, -1, 0x01020304);
   std::vector<std::uint8_t> expected(252, 0);
   expected[0] = 0xFE;  // mode -2
   expected[1] = 0xFF;
@@ -48,7 +38,7 @@ TEST(ProxyRecord, EncodingOverwritesEveryByteAndNeverFillsTheCredentialFields) {
   // Whatever the shared memory held before (a longer host, credentials
   // written by someone else) is gone after one record is written.
   std::vector<std::uint8_t> shared(252, 0xAA);
-  EncodeRecord(Make(2, 1, "short", 8080, 0, 2), shared.data());
+  EncodeRecord(MakeRecord(2, 1, "short", 8080, 0, 2), shared.data());
 
   for (size_t i = 4 + 5; i < 84; ++i) EXPECT_EQ(shared[i], 0) << "host tail byte " << i;
   for (size_t i = 92; i < 252; ++i) EXPECT_EQ(shared[i], 0) << "credential byte " << i;
@@ -74,10 +64,10 @@ TEST(ProxyRecord, DecodingIgnoresTheCredentialFieldsAndCutsAnUnterminatedHost) {
 TEST(ProxyRecord, EncodeDecodeRoundTrip) {
   const ProxyRecord cases[] = {
       ProxyRecord{},
-      Make(1, 0, "", 0, 0, 0),
-      Make(2, 1, "proxy.contoso.test", 8080, 0, 2),
-      Make(3, 4, std::string(79, 'x'), 65535, 7, -1),
-      Make(32767, -32768, "10.0.0.1", 1, -1, 2147483647),
+      MakeRecord(1, 0, "", 0, 0, 0),
+      MakeRecord(2, 1, "proxy.contoso.test", 8080, 0, 2),
+      MakeRecord(3, 4, std::string(79, 'x'), 65535, 7, -1),
+      MakeRecord(32767, -32768, "10.0.0.1", 1, -1, 2147483647),
   };
   for (const ProxyRecord& r : cases) {
     EXPECT_EQ(DecodeRecord(EncodeRecord(r).data()), r) << HostText(r);

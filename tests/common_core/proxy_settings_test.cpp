@@ -1,5 +1,7 @@
 #include "common/core/proxy_settings.h"
 
+#include "tests/common_core/proxy_record_maker.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,18 +21,6 @@ PolicyProxy Policy(std::int16_t mode, std::int16_t source, const std::string& se
   return p;
 }
 
-ProxyRecord Record(std::int16_t mode, std::int16_t source, const std::string& host, std::uint16_t port,
-                   std::int16_t type, std::int32_t auth) {
-  ProxyRecord r;
-  r.mode = mode;
-  r.source = source;
-  SetHost(r, host);
-  r.port = port;
-  r.proxyType = type;
-  r.authorizationType = auth;
-  return r;
-}
-
 PersistedProxy Persisted(std::optional<std::string> host, std::optional<std::uint32_t> port,
                          std::optional<std::uint32_t> type) {
   return PersistedProxy{std::move(host), port, type};
@@ -39,18 +29,18 @@ PersistedProxy Persisted(std::optional<std::string> host, std::optional<std::uin
 std::string WithNul(const std::string& text) { return text + std::string(1, '\0'); }
 
 TEST(ProxySettings, FillFromPolicyTakesTheAddressOnlyWhenThePolicyGivesIt) {
-  const ProxyRecord before = Record(9, 9, "earlier", 1, 5, 7);
+  const ProxyRecord before = MakeRecord(9, 9, "earlier", 1, 5, 7);
   const struct {
     const char* what;
     PolicyProxy policy;
     ProxyRecord expected;
   } cases[] = {
-      {"source 1 with authentication", Policy(2, 1), Record(2, 1, "policy.test", 8080, 5, 2)},
+      {"source 1 with authentication", Policy(2, 1), MakeRecord(2, 1, "policy.test", 8080, 5, 2)},
       {"source 1 without authentication required", Policy(3, 1, "p", 3128, 2, false),
-       Record(3, 1, "p", 3128, 5, 0)},
-      {"source 1, long name", Policy(2, 1, std::string(90, 'n'), 1), Record(2, 1, std::string(79, 'n'), 1, 5, 2)},
-      {"source 4: mode and source only", Policy(2, 4), Record(2, 4, "earlier", 1, 5, 7)},
-      {"source 2", Policy(3, 2), Record(3, 2, "earlier", 1, 5, 7)},
+       MakeRecord(3, 1, "p", 3128, 5, 0)},
+      {"source 1, long name", Policy(2, 1, std::string(90, 'n'), 1), MakeRecord(2, 1, std::string(79, 'n'), 1, 5, 2)},
+      {"source 4: mode and source only", Policy(2, 4), MakeRecord(2, 4, "earlier", 1, 5, 7)},
+      {"source 2", Policy(3, 2), MakeRecord(3, 2, "earlier", 1, 5, 7)},
   };
   for (const auto& c : cases) {
     ProxyRecord r = before;
@@ -60,20 +50,20 @@ TEST(ProxySettings, FillFromPolicyTakesTheAddressOnlyWhenThePolicyGivesIt) {
 }
 
 TEST(ProxySettings, PersistedHostIsTakenOnlyWithOneTo79Bytes) {
-  const ProxyRecord start = Record(2, 4, "", 0, 0, 0);
+  const ProxyRecord start = MakeRecord(2, 4, "", 0, 0, 0);
   const struct {
     const char* what;
     PersistedProxy persisted;
     ProxyRecord expected;
   } cases[] = {
       {"nothing stored", Persisted({}, {}, {}), start},
-      {"79 bytes", Persisted(WithNul(std::string(78, 'h')), {}, {}), Record(2, 4, std::string(78, 'h'), 0, 0, 0)},
-      {"80 bytes", Persisted(WithNul(std::string(79, 'h')), 3128, 4), Record(2, 4, "", 3128, 4, 0)},
+      {"79 bytes", Persisted(WithNul(std::string(78, 'h')), {}, {}), MakeRecord(2, 4, std::string(78, 'h'), 0, 0, 0)},
+      {"80 bytes", Persisted(WithNul(std::string(79, 'h')), 3128, 4), MakeRecord(2, 4, "", 3128, 4, 0)},
       {"1 byte", Persisted(WithNul(""), {}, {}), start},
-      {"0 bytes", Persisted(std::string(), 1, {}), Record(2, 4, "", 1, 0, 0)},
-      {"no terminator stored", Persisted(std::string("abc"), {}, {}), Record(2, 4, "abc", 0, 0, 0)},
-      {"low 16 bits", Persisted(WithNul("d.test"), 0x12345678u, 0xFFFFFFFFu), Record(2, 4, "d.test", 0x5678, -1, 0)},
-      {"type 5", Persisted({}, 8081, 5), Record(2, 4, "", 8081, 5, 0)},
+      {"0 bytes", Persisted(std::string(), 1, {}), MakeRecord(2, 4, "", 1, 0, 0)},
+      {"no terminator stored", Persisted(std::string("abc"), {}, {}), MakeRecord(2, 4, "abc", 0, 0, 0)},
+      {"low 16 bits", Persisted(WithNul("d.test"), 0x12345678u, 0xFFFFFFFFu), MakeRecord(2, 4, "d.test", 0x5678, -1, 0)},
+      {"type 5", Persisted({}, 8081, 5), MakeRecord(2, 4, "", 8081, 5, 0)},
   };
   for (const auto& c : cases) {
     ProxyRecord r = start;
@@ -81,7 +71,7 @@ TEST(ProxySettings, PersistedHostIsTakenOnlyWithOneTo79Bytes) {
     EXPECT_EQ(r, c.expected) << c.what << ": " << HostText(r);
   }
 
-  ProxyRecord kept = Record(2, 4, "kept.test", 1, 1, 0);
+  ProxyRecord kept = MakeRecord(2, 4, "kept.test", 1, 1, 0);
   ApplyPersisted(kept, Persisted(WithNul(std::string(79, 'h')), {}, {}));
   EXPECT_EQ(std::string(HostText(kept)), "kept.test") << "an 80-byte value leaves the host alone";
 }
@@ -92,9 +82,9 @@ TEST(ProxySettings, PersistedValuesExtendPortWithZerosAndTypeWithItsSign) {
     std::uint32_t port;
     std::uint32_t type;
   } cases[] = {
-      {Record(2, 4, "a.test", 65535, -1, 0), 65535u, 0xFFFFFFFFu},
-      {Record(2, 2, "b.test", 3128, 0, 0), 3128u, 0u},
-      {Record(3, 3, "c.test", 1080, 7, 0), 1080u, 7u},
+      {MakeRecord(2, 4, "a.test", 65535, -1, 0), 65535u, 0xFFFFFFFFu},
+      {MakeRecord(2, 2, "b.test", 3128, 0, 0), 3128u, 0u},
+      {MakeRecord(3, 3, "c.test", 1080, 7, 0), 1080u, 7u},
   };
   for (const auto& c : cases) {
     const PersistedValues v = ToPersisted(c.record);
@@ -102,13 +92,13 @@ TEST(ProxySettings, PersistedValuesExtendPortWithZerosAndTypeWithItsSign) {
     EXPECT_EQ(v.port, c.port);
     EXPECT_EQ(v.type, c.type);
 
-    ProxyRecord back = Record(c.record.mode, c.record.source, "", 0, 0, 0);
+    ProxyRecord back = MakeRecord(c.record.mode, c.record.source, "", 0, 0, 0);
     ApplyPersisted(back, Persisted(WithNul(v.host), v.port, v.type));
     EXPECT_EQ(back, c.record) << "what is kept comes back the same";
   }
-  EXPECT_FALSE(ShouldPersist(Record(2, 1, "p", 1, 0, 0)));
-  EXPECT_TRUE(ShouldPersist(Record(2, 2, "p", 1, 0, 0)));
-  EXPECT_TRUE(ShouldPersist(Record(0, 4, "", 0, 0, 0)));
+  EXPECT_FALSE(ShouldPersist(MakeRecord(2, 1, "p", 1, 0, 0)));
+  EXPECT_TRUE(ShouldPersist(MakeRecord(2, 2, "p", 1, 0, 0)));
+  EXPECT_TRUE(ShouldPersist(MakeRecord(0, 4, "", 0, 0, 0)));
 }
 
 TEST(ProxySettings, CreatorRecordFromPolicyAndPersistedResult) {
@@ -122,10 +112,10 @@ TEST(ProxySettings, CreatorRecordFromPolicyAndPersistedResult) {
       {"policy unreadable", std::nullopt, ProxyRecord{}, false},
       {"mode 0", Policy(0, 1), ProxyRecord{}, false},
       {"mode 1, source 4", Policy(1, 4), ProxyRecord{}, false},
-      {"mode 2, source 1", Policy(2, 1), Record(2, 1, "policy.test", 8080, 0, 2), false},
-      {"mode 2, source 4", Policy(2, 4), Record(2, 4, "persisted.test", 3129, 5, 0), true},
-      {"mode 3, source 2", Policy(3, 2), Record(3, 2, "persisted.test", 3129, 5, 0), true},
-      {"mode 2, source 3", Policy(2, 3), Record(2, 3, "persisted.test", 3129, 5, 0), true},
+      {"mode 2, source 1", Policy(2, 1), MakeRecord(2, 1, "policy.test", 8080, 0, 2), false},
+      {"mode 2, source 4", Policy(2, 4), MakeRecord(2, 4, "persisted.test", 3129, 5, 0), true},
+      {"mode 3, source 2", Policy(3, 2), MakeRecord(3, 2, "persisted.test", 3129, 5, 0), true},
+      {"mode 2, source 3", Policy(2, 3), MakeRecord(2, 3, "persisted.test", 3129, 5, 0), true},
   };
   for (const auto& c : cases) {
     int reads = 0;
@@ -138,7 +128,7 @@ TEST(ProxySettings, CreatorRecordFromPolicyAndPersistedResult) {
   }
 
   const ProxyRecord nothingStored = CreatorRecord(Policy(2, 4), [] { return PersistedProxy{}; });
-  EXPECT_EQ(nothingStored, Record(2, 4, "", 0, 0, 0)) << "no detection result yet: an empty host";
+  EXPECT_EQ(nothingStored, MakeRecord(2, 4, "", 0, 0, 0)) << "no detection result yet: an empty host";
 }
 
 TEST(ProxySettings, ConnectionPlan) {
@@ -151,11 +141,11 @@ TEST(ProxySettings, ConnectionPlan) {
     std::optional<long> type;
     bool authenticate;
   } cases[] = {
-      {Record(2, 4, "a.test", 3128, -1, 0), std::nullopt, false},
-      {Record(2, 4, "a.test", 3128, 0, 0), 0L, false},
-      {Record(3, 2, "b.test", 1080, 5, 0), 5L, false},
-      {Record(2, 1, "c.test", 8080, 0, 2), 0L, true},
-      {Record(2, 1, "c.test", 8080, 1, -3), 1L, true},
+      {MakeRecord(2, 4, "a.test", 3128, -1, 0), std::nullopt, false},
+      {MakeRecord(2, 4, "a.test", 3128, 0, 0), 0L, false},
+      {MakeRecord(3, 2, "b.test", 1080, 5, 0), 5L, false},
+      {MakeRecord(2, 1, "c.test", 8080, 0, 2), 0L, true},
+      {MakeRecord(2, 1, "c.test", 8080, 1, -3), 1L, true},
   };
   for (const auto& c : cases) {
     const ConnectionProxyPlan plan = PlanConnection(c.record);
