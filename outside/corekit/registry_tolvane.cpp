@@ -126,7 +126,10 @@ int CRegistryTolvane::RenameRegistryEntry(LPCWSTR keyPath, LPCWSTR oldName, LPCW
   }
   DWORD type = 0;
   DWORD size = 0;
-  if (::RegQueryValueExW(key.get(), oldName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return 0;
+  if (::RegQueryValueExW(key.get(), oldName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    // Renamed before: the value is already where the caller wants it.
+    return ::RegQueryValueExW(key.get(), newName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS ? 1 : 0;
+  }
   std::vector<BYTE> data(size ? size : 1);
   if (::RegQueryValueExW(key.get(), oldName, nullptr, &type, data.data(), &size) != ERROR_SUCCESS ||
       ::RegSetValueExW(key.get(), newName, 0, type, data.data(), size) != ERROR_SUCCESS) {

@@ -112,6 +112,11 @@ TEST_F(RegistryTolvaneTest, RenameRegistryEntryMovesDataAndType) {
   chars = 64;
   EXPECT_EQ(key.QueryStringValue(L"DisplayName", buffer, &chars), ERROR_FILE_NOT_FOUND);
 
+  EXPECT_EQ(CRegistryTolvane::RenameRegistryEntry(kTestKey, L"DisplayName", L"HiddenDisplayName", KEY_WOW64_32KEY), 1)
+      << "renamed before: the same answer again";
+  chars = 64;
+  EXPECT_EQ(key.QueryStringValue(L"HiddenDisplayName", buffer, &chars), ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, name) << "and the data stays";
   EXPECT_EQ(CRegistryTolvane::RenameRegistryEntry(kTestKey, L"DisplayName", L"Other", KEY_WOW64_32KEY), 0)
       << "nothing to rename";
   EXPECT_EQ(CRegistryTolvane::RenameRegistryEntry(L"SOFTWARE\\engb-test\\none", L"a", L"b", KEY_WOW64_32KEY), 0);

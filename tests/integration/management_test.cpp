@@ -228,6 +228,13 @@ TEST_F(ManagementTest, CleanUpMovesLockedFilesAsideAndSwapsTheUninstallNames) {
   EXPECT_FALSE(has(L"Quenvar Antivirus", L"DisplayName"));
   EXPECT_TRUE(has(L"ZELTO Antivirus", L"HiddenDisplayName")) << "left alone while the Quenvar entry exists";
 
+  // Every 1113 cleans up again; the hidden Quenvar entry keeps Zelto hidden.
+  const size_t passes = CountLogged("CheckVersion...");
+  Post(bridge::kMsgStateRefresh);
+  ASSERT_TRUE(WaitUntil([&] { return CountLogged("CheckVersion...") > passes; }));
+  EXPECT_TRUE(has(L"ZELTO Antivirus", L"HiddenDisplayName")) << "a second pass leaves it alone too";
+  EXPECT_FALSE(has(L"ZELTO Antivirus", L"DisplayName"));
+
   // Without the Quenvar entry the Zelto product shows again.
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (uninstall + L"Quenvar Antivirus").c_str());
   Post(bridge::kMsgStateRefresh);
