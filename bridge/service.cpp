@@ -11,6 +11,7 @@
 #include "common/install_locations.h"
 #include "common/localized_resources.h"
 #include "common/logging.h"
+#include "common/proxy_config.h"
 #include "common/resource_module.h"
 #include "common/win/module_path.h"
 #include "common/win/proc_address.h"
@@ -82,6 +83,10 @@ bool CService::Run(int) {
     return Teardown(std::move(serviceEvent), false);
   }
   m_hServiceWnd = m_hWnd;
+  // A stop that came while the run was starting found no window to close.
+  if (IsStopRequested()) {
+    if (HWND window = m_hServiceWnd.exchange(nullptr)) ::PostMessageW(window, WM_DESTROY, 0, 0);
+  }
 
   IAuthInstance* auth = nullptr;
   if (!GetAuthInstance(&auth, kAuthInstanceIid, 0) || auth == nullptr) {
@@ -92,7 +97,9 @@ bool CService::Run(int) {
 
   if (!m_pReporting) ObtainReportingInterface();
   if (!m_pHttpServer) StartServer();
-  m_proxyConfig.Open();
+  // Held for the whole run so that the machine-wide proxy record exists for
+  // the tray applications, which may not create global objects themselves.
+  ProcessProxyConfig().Open();
 
   PostToSelf(kMsgStartup);
   MSG message;
@@ -140,7 +147,7 @@ bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
   }
   m_pReporting.reset();
   m_hRept.reset();
-  m_proxyConfig.Close();
+  ProcessProxyConfig().Close();
   if (m_hWnd != nullptr) {
     // The loop has ended; the window goes with the thread that made it.
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
@@ -244,7 +251,7 @@ void CService::ForwardCommandToKiv(const COPYDATASTRUCT* data) {
   const auto* bytes = static_cast<const char*>(data->lpData);
   std::string text(bytes, data->cbData);
   text.resize(std::strlen(text.c_str()));  // the text ends at its terminator, if it has one
-  COutgoingClient client;
+  COutgoingClient client(m_pHttpServer->stopping());
   client.Command(&m_pHttpServer->crypto(), nullptr, text);
 }
 

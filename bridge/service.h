@@ -21,7 +21,6 @@
 #include "common/outside/corekit.h"
 #include "common/outside/passgate.h"
 #include "common/outside/rept.h"
-#include "common/proxy_config.h"
 #include "common/win/unique_handle.h"
 
 #include <atomic>
@@ -63,9 +62,6 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   interface_ptr<IAuthInstance> m_pAuth;
   interface_ptr<IReportingInterface> m_pReporting;
   std::unique_ptr<CHttpServer> m_pHttpServer;
-  // Held for the whole run so that the machine-wide proxy record exists for
-  // the tray applications, which may not create global objects themselves.
-  ProxyConfig m_proxyConfig;
   bool m_bAuthLog = false;
   UINT_PTR m_nVersionRetryTimer = 0;
   engb::bridge::RetryInterval m_versionRetry;

@@ -13,20 +13,24 @@ CWindowThread::CWindowThread(std::wstring className) : m_className(std::move(cla
 CWindowThread::~CWindowThread() { Stop(); }
 
 bool CWindowThread::Start(HANDLE readyEvent) {
-  m_hReady = readyEvent;
+  m_hReady.reset();
+  HANDLE copy = nullptr;
+  if (readyEvent != nullptr && !::DuplicateHandle(::GetCurrentProcess(), readyEvent, ::GetCurrentProcess(), &copy, 0,
+                                                  FALSE, DUPLICATE_SAME_ACCESS)) {
+    return false;
+  }
+  m_hReady.reset(copy);
   m_hThread.reset(::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
   return static_cast<bool>(m_hThread);
 }
 
 bool CWindowThread::Stop() {
-  if (m_hWnd != nullptr) {
-    ::PostMessageW(m_hWnd, WM_DESTROY, 0, 0);
-    m_hWnd = nullptr;
-  }
+  if (HWND window = m_hWnd.exchange(nullptr)) ::PostMessageW(window, WM_DESTROY, 0, 0);
   if (!m_hThread) return false;
   bool ended = ::WaitForSingleObject(m_hThread.get(), kStopWaitMs) == WAIT_OBJECT_0;
   if (!ended) ended = ::TerminateThread(m_hThread.get(), 0) != FALSE;
   m_hThread.reset();
+  m_hReady.reset();
   return ended;
 }
 
@@ -43,8 +47,9 @@ DWORD WINAPI CWindowThread::ThreadProc(void* param) {
     return 1;
   }
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  self->m_hThreadWnd = window;
   self->m_hWnd = window;
-  ::SetEvent(self->m_hReady);
+  if (self->m_hReady) ::SetEvent(self->m_hReady.get());
 
   MSG message;
   BOOL got;

@@ -9,6 +9,7 @@
 
 #include "common/win/unique_handle.h"
 
+#include <atomic>
 #include <string>
 
 class CWindowThread {
@@ -21,8 +22,9 @@ class CWindowThread {
   // Handles one message of the thread's window; -1 leaves it to DefWindowProcW.
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
-  // Starts the thread; readyEvent is set once the window exists. False when
-  // the thread could not be created.
+  // Starts the thread; readyEvent is set once the window exists (the thread
+  // keeps its own handle to it, so the caller may close it at any time).
+  // False when the thread could not be created.
   bool Start(HANDLE readyEvent);
   // True when the thread ended in time or was terminated.
   bool Stop();
@@ -31,9 +33,12 @@ class CWindowThread {
   HANDLE thread() const { return m_hThread.get(); }
 
  protected:
-  HWND m_hWnd = nullptr;
+  // The window as other threads see it: set once it exists, cleared by Stop.
+  std::atomic<HWND> m_hWnd{nullptr};
+  // The window for the thread's own use (its timers); thread only.
+  HWND m_hThreadWnd = nullptr;
   engb::unique_handle m_hThread;
-  HANDLE m_hReady = nullptr;  // not owned; valid until the thread has set it
+  engb::unique_handle m_hReady;  // the thread's copy of the caller's ready event
   std::wstring m_className;
 
  private:

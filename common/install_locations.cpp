@@ -53,8 +53,10 @@ bool FileExists(const wchar_t* path) {
 }
 
 bool FindInInstallDirectory(wchar_t* destination, const wchar_t* relativePath) {
-  CopyBounded(destination, kPathChars, GetInstallDirectory() + relativePath);
-  return ::_waccess(destination, 0) == 0;
+  const std::wstring path = GetInstallDirectory() + relativePath;
+  CopyBounded(destination, kPathChars, path);
+  // A path cut to fit the destination names some other file.
+  return path.size() < kPathChars && ::_waccess(destination, 0) == 0;
 }
 
 bool IsPolicyLibraryPresent() {

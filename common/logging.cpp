@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,10 @@ using namespace engb;
 namespace {
 
 constexpr char kHeaderFormat[] = "ClientVersion = %d.%d.%d, DeviceID = %d\n";
-constexpr char kPrefixFormat[] = "%s %S %S - %s";
+// Date and time, the user and program columns (converted beforehand), the tag.
+constexpr char kPrefixFormat[] = "%s %s %s - %s";
+// How much of a message that cannot be converted in full is kept.
+constexpr size_t kPartialMessageChars = 64 * 1024;
 
 // Process-wide state. Only touched while the log mutex is held, except by
 // SetLogFilePath during start-up.
@@ -25,8 +29,8 @@ struct LogState {
   std::wstring path;
   std::wstring mutexName = kLogMutexName;
   int debugSize = -1;  // -1: not read yet
-  std::wstring userColumn;
-  std::wstring programColumn;
+  std::string userColumn;
+  std::string programColumn;
 };
 
 LogState& State() {
@@ -45,7 +49,15 @@ std::string FormatV(const char* format, va_list args) {
   va_copy(measure, args);
   const int length = ::_vscprintf(format, measure);
   va_end(measure);
-  if (length <= 0) return std::string();
+  if (length < 0) {
+    // A wide value that the runtime cannot convert ends its output there;
+    // the message keeps what came before it.
+    std::string partial(kPartialMessageChars + 1, '\0');
+    ::_vsnprintf(partial.data(), kPartialMessageChars, format, args);
+    partial.resize(std::strlen(partial.c_str()));
+    return partial;
+  }
+  if (length == 0) return std::string();
   std::string text(static_cast<size_t>(length) + 1, '\0');
   ::_vsnprintf(text.data(), text.size(), format, args);
   text.resize(static_cast<size_t>(length));
@@ -73,8 +85,8 @@ std::string LinePrefix(LogState& state) {
     wchar_t user[260] = L"";
     DWORD chars = 260;
     if (!::GetUserNameW(user, &chars)) user[0] = L'\0';
-    state.userColumn = logfmt::FixedColumn(user);
-    state.programColumn = logfmt::ProgramColumn(GetModulePath());
+    state.userColumn = logfmt::NarrowColumn(logfmt::FixedColumn(user));
+    state.programColumn = logfmt::NarrowColumn(logfmt::ProgramColumn(GetModulePath()));
   }
   SYSTEMTIME now;
   ::GetLocalTime(&now);

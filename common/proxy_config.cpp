@@ -82,6 +82,11 @@ ProxyConfig::ProxyConfig() {
 
 ProxyConfig::~ProxyConfig() { Close(); }
 
+ProxyConfig& ProcessProxyConfig() {
+  static ProxyConfig config;
+  return config;
+}
+
 bool ProxyConfig::Open() {
   const Lock lock = TakeProxyMutex();
   if (!lock.owned()) return false;

@@ -87,3 +87,9 @@ class ProxyConfig final : public IConnectionProxy {
   engb::unique_handle mapping_;
   engb::unique_view view_;
 };
+
+// The process's one accessor of the shared record: whatever in the process
+// reads the record uses it, so that the record is mapped once and Close (with
+// its registry write) runs when the process is done with it, not after every
+// read.
+ProxyConfig& ProcessProxyConfig();

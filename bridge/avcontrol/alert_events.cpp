@@ -71,35 +71,35 @@ void CAlertEvents::Start() {
 }
 
 void CAlertEvents::OnPowerResume() {
-  if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, kMsgPowerResume, 0, 0);
+  LogMessage("Check alert status in %d seconds", static_cast<int>(kResumeCheckMs / 1000));
+  if (HWND window = m_hWnd) ::PostMessageW(window, kMsgPowerResume, 0, 0);
 }
 
 void CAlertEvents::ClearRuleTimers() {
-  if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, kMsgClearRuleTimers, 0, 0);
+  if (HWND window = m_hWnd) ::PostMessageW(window, kMsgClearRuleTimers, 0, 0);
 }
 
 void CAlertEvents::KillRuleTimers() {
-  for (const UINT_PTR id : m_ruleTimers) ::KillTimer(m_hWnd, id);
+  for (const UINT_PTR id : m_ruleTimers) ::KillTimer(m_hThreadWnd, id);
   m_ruleTimers.clear();
 }
 
 LRESULT CAlertEvents::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgArmChecks:
-      ::SetTimer(m_hWnd, kTimerDefinitionsCheck, static_cast<UINT>(wParam), nullptr);
-      ::SetTimer(m_hWnd, kTimerScanCheck, static_cast<UINT>(lParam), nullptr);
+      ::SetTimer(m_hThreadWnd, kTimerDefinitionsCheck, static_cast<UINT>(wParam), nullptr);
+      ::SetTimer(m_hThreadWnd, kTimerScanCheck, static_cast<UINT>(lParam), nullptr);
       return 0;
     case kMsgPowerResume:
       KillRuleTimers();
-      LogMessage("Check alert status in %d seconds", static_cast<int>(kResumeCheckMs / 1000));
-      ::SetTimer(m_hWnd, kTimerDefinitionsCheck, kResumeCheckMs, nullptr);
-      ::SetTimer(m_hWnd, kTimerScanCheck, kResumeCheckMs, nullptr);
+      ::SetTimer(m_hThreadWnd, kTimerDefinitionsCheck, kResumeCheckMs, nullptr);
+      ::SetTimer(m_hThreadWnd, kTimerScanCheck, kResumeCheckMs, nullptr);
       return 0;
     case kMsgClearRuleTimers:
       KillRuleTimers();
       return 0;
     case WM_TIMER:
-      ::KillTimer(m_hWnd, wParam);
+      ::KillTimer(m_hThreadWnd, wParam);
       if (wParam == kTimerScanCheck) {
         CheckOverdueAlerts("event_type_id", kAlertScanOverdue);
       } else if (wParam == kTimerDefinitionsCheck) {
@@ -185,7 +185,7 @@ void CAlertEvents::CheckOverdueAlerts(const char* column, int value) {
     if (decision.sendAlert) SendAlert(*rule, text);
     LogMessage("CheckOverdueAlerts in %d seconds (alert_rule_id=%d, event_type_id=%d)", decision.nextSeconds,
                rule->GetId(), rule->GetEventTypeId());
-    m_ruleTimers.insert(::SetTimer(m_hWnd, kRuleTimerBase + static_cast<UINT_PTR>(rule->GetId()),
+    m_ruleTimers.insert(::SetTimer(m_hThreadWnd, kRuleTimerBase + static_cast<UINT_PTR>(rule->GetId()),
                                    static_cast<UINT>(decision.nextSeconds) * 1000u, nullptr));
   }
   db.CloseDB();

@@ -16,7 +16,10 @@ bool PostToClientManager(short alertType, const char* text) {
   data.dwData = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(alertType));  // sign-extended
   data.cbData = text != nullptr ? static_cast<DWORD>(std::strlen(text) + 1) : 0;
   data.lpData = const_cast<char*>(text);
-  if (::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == 0) {
+  DWORD_PTR answer = 0;
+  if (::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                            kClientManagerSendTimeoutMs, &answer) == 0 ||
+      answer == 0) {
     LogMessage("CThreatDetectedFromKiv::PostToClientManager(WM_COPYDATA) failed");
     return false;
   }

@@ -107,21 +107,25 @@ void CRestartShutdownRequest::SendDelayedAlert() {
   PostToClientManager(kAlertRestartRequested, RestartAlertBuffer().c_str());
 }
 
-void CLastUpdateTime::Store(const CCommandFromKiv& command, CHttpServer&) {
-  if (const auto time = ParseLastUpdateTime(command.raw())) WriteLastUpdateTime(*time);
+bool CLastUpdateTime::Store(const CCommandFromKiv& command, CHttpServer&) {
+  const auto time = ParseLastUpdateTime(command.raw());
+  if (!time) return false;
+  WriteLastUpdateTime(*time);
+  return true;
 }
 
-void CVpsUpdated::Store(const CCommandFromKiv& command, CHttpServer&) {
-  if (const auto update = ParseVpsUpdated(command.raw())) {
-    WriteDefinitionsRelease(update->releaseDate, update->currentVersion);
-  }
+bool CVpsUpdated::Store(const CCommandFromKiv& command, CHttpServer&) {
+  const auto update = ParseVpsUpdated(command.raw());
+  if (!update) return false;
+  WriteDefinitionsRelease(update->releaseDate, update->currentVersion);
+  return true;
 }
 
 void CShieldChangeFromKiv::ProcessDelayedShieldChange(CHttpServer* server) {
   LogMessage("Processing delayed shield change...");
   if (server == nullptr) return;
   // GetServerPolicyStatus: the policy's states as Kiv applies them.
-  COutgoingClient client;
+  COutgoingClient client(server->stopping());
   if (!client.Command(&server->crypto(), "get_policy_status", kPolicyStatusData)) return;
   if (client.HasReply()) LogMessage("GetServerPolicyStatus = %s", client.Reply().c_str());
   const auto policy = ParsePolicyStatus(client.Reply());  // CStatusFromKiv

@@ -31,12 +31,14 @@ class CRestartShutdownRequest {
 
 class CLastUpdateTime {
  public:
-  static void Store(const CCommandFromKiv& command, CHttpServer& server);
+  // False, storing nothing, when the event lacks its fields.
+  static bool Store(const CCommandFromKiv& command, CHttpServer& server);
 };
 
 class CVpsUpdated {
  public:
-  static void Store(const CCommandFromKiv& command, CHttpServer& server);
+  // False, storing nothing, when the event lacks its fields.
+  static bool Store(const CCommandFromKiv& command, CHttpServer& server);
 };
 
 class CShieldChangeFromKiv {

@@ -32,7 +32,7 @@ bool Send(CHttpServer& server, COutgoingClient& client, const char* command, con
 }
 
 bool SendOwn(CHttpServer& server, const char* command, const std::string& data) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return Send(server, client, command, data);
 }
 
@@ -103,29 +103,29 @@ std::optional<std::string> ResolveHostName(const char* name) {
 }  // namespace
 
 bool SetMirror(CHttpServer& server, const std::string& host) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return SetMirrorWith(server, client, host);
 }
 
 bool ResetMirror(CHttpServer& server) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return ResetMirrorWith(server, client);
 }
 
 std::string GetMirror(CHttpServer& server) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   const std::string host = Send(server, client, "get_mirror", kModuleData) ? MirrorHostOf(client.Reply()) : "";
   LogMessage("GetMirror = %s", host.c_str());
   return host;
 }
 
 bool OverrideAvPolicyAndDisable(CHttpServer& server) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return OverrideWith(server, client);
 }
 
 bool AllowAvPolicy(CHttpServer& server) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return AllowWith(server, client);
 }
 
@@ -212,7 +212,7 @@ bool HandleInternalRequest(SOCKET socket, const std::string& name, const std::st
                                                    InternalRequestAlphabet());
   const InternalCommand command = fresh ? InternalCommandOf(name) : InternalCommand::Unknown;
 
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   bool sent = false;
   switch (command) {
     case InternalCommand::RenewAgentId:

@@ -14,9 +14,8 @@ using namespace engb::avcontrol;
 bool UpdateProxyWith(CHttpServer& server, COutgoingClient& client) {
   LogMessage("UpdateProxy");
   ProxyTextInput input;
-  ProxyConfig config;
   engb::proxy::ProxyRecord record;
-  if (config.GetUsableProxy(&record)) {
+  if (ProcessProxyConfig().GetUsableProxy(&record)) {
     input.usable = true;
     input.host = std::string(engb::proxy::HostText(record));
     input.port = record.port;
@@ -35,6 +34,6 @@ bool UpdateProxyWith(CHttpServer& server, COutgoingClient& client) {
 }
 
 bool UpdateProxy(CHttpServer& server) {
-  COutgoingClient client;
+  COutgoingClient client(server.stopping());
   return UpdateProxyWith(server, client);
 }

@@ -35,7 +35,7 @@ VersionNumbers Numbers(const CDeviceSubserviceVersion& v) {
 }  // namespace
 
 bool CGetUpdateInfoFromKiv::GetUpdateInfo(CHttpServer* server, CGetUpdateInfoFromKiv* parser) {
-  COutgoingClient client;
+  COutgoingClient client(server != nullptr ? server->stopping() : nullptr);
   if (parser == nullptr || server == nullptr || !client.Command(&server->crypto(), "get_update_info", "")) {
     LogMessage("get_update_info failed");
     return false;

@@ -14,8 +14,10 @@ class CHttpServer;
 struct ChannelHandlers {
   void (*threatDetected)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
   void (*restartShutdownRequest)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
-  void (*lastUpdateTime)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
-  void (*vpsUpdated)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
+  // True when the event carried what they store; only then does the state
+  // refresh (and, for definitions, the acknowledgement) follow.
+  bool (*lastUpdateTime)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
+  bool (*vpsUpdated)(const CCommandFromKiv& command, CHttpServer& server) = nullptr;
   void (*afterLogin)(CHttpServer& server) = nullptr;
   bool (*internalRequest)(SOCKET socket, const std::string& name, const std::string& query,
                           CHttpServer& server) = nullptr;

@@ -140,13 +140,13 @@ void DispatchEngineEvent(const CCommandFromKiv& command, CHttpServer& server) {
       SignalNamedEvent(kRestartShutdownEvent);
       break;
     case kEventLastUpdateTime:
-      if (handlers.lastUpdateTime) handlers.lastUpdateTime(command, server);
-      PostToServiceWindow(kMsgStateRefresh);
+      if (handlers.lastUpdateTime && handlers.lastUpdateTime(command, server)) PostToServiceWindow(kMsgStateRefresh);
       break;
     case kEventVpsUpdated:
-      if (handlers.vpsUpdated) handlers.vpsUpdated(command, server);
-      PostToServiceWindow(kMsgStateRefresh);
-      PostToServiceWindow(kMsgAutoAcknowledge, kAlertDefinitionsOutOfDate);
+      if (handlers.vpsUpdated && handlers.vpsUpdated(command, server)) {
+        PostToServiceWindow(kMsgStateRefresh);
+        PostToServiceWindow(kMsgAutoAcknowledge, kAlertDefinitionsOutOfDate);
+      }
       break;
     default:
       break;

@@ -45,11 +45,15 @@ bool CHttpServer::StartListening() {
   LogMessage("m_nNumListeningSockets = %d", m_nNumListeningSockets);
 
   ::ResetEvent(m_hStopListening.get());
+  m_bStopping = false;
   if (m_nNumListeningSockets != 0) {
-    m_listeningThread = std::thread([this] { ListeningThread(); });
-  } else {
-    StopListening();
+    try {
+      m_listeningThread = std::thread([this] { ListeningThread(); });
+    } catch (const std::system_error&) {
+      LogMessage("Unable to start the listening thread");
+    }
   }
+  if (!m_listeningThread.joinable()) StopListening();
   if (!m_hRunningMarker) {
     m_hRunningMarker.reset(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(), kRunningMarkerName,
                                             0, CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
@@ -96,6 +100,7 @@ void CHttpServer::StopListening() {
     m_hRunningMarker.reset();
   }
   // The listening thread ends first; only then are its sockets closed.
+  m_bStopping = true;
   ::SetEvent(m_hStopListening.get());
   if (m_listeningThread.joinable()) m_listeningThread.join();
   for (int i = 0; i < m_nNumListeningSockets; ++i) {

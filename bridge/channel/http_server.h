@@ -50,6 +50,9 @@ class CHttpServer {
   void setClientCheck(bool on) { m_bClientCheck.store(on); }
   int listeningSockets() const { return m_nNumListeningSockets; }
   CCryptoBinding& crypto() { return m_crypto; }
+  // Set while the server stops: the abort flag of the commands that its
+  // handlers send to Kiv, so that no exchange holds up the stop.
+  const std::atomic<bool>* stopping() const { return &m_bStopping; }
   // Kept by the mirror commands: 0 not set yet, 1 a mirror was set, 2 reset.
   std::uint32_t mirrorState() const { return m_nMirrorState.load(); }
   void setMirrorState(std::uint32_t state) { m_nMirrorState.store(state); }
@@ -85,6 +88,7 @@ class CHttpServer {
   std::uint32_t m_nBrandId;
   std::atomic<bool> m_bClientCheck;
   std::atomic<std::uint32_t> m_nMirrorState{0};
+  std::atomic<bool> m_bStopping{false};
 
   std::mutex m_connectionsLock;
   std::list<std::unique_ptr<Connection>> m_connections;

@@ -18,7 +18,7 @@ constexpr DWORD kAfterLoginMs = 100;
 
 }  // namespace
 
-COutgoingClient::COutgoingClient() { m_request.SetAbortFlag(&m_bAbort); }
+COutgoingClient::COutgoingClient(const std::atomic<bool>* abortFlag) : m_request(abortFlag) {}
 
 COutgoingClient::~COutgoingClient() { m_request.Connection().Close(); }
 

@@ -5,7 +5,8 @@
 // on "/auth" and the command waits up to about 4 seconds for that login to
 // arrive at the service's own server (on another thread).
 //
-// One object per command: construct, Command, read Reply, destroy.
+// One object per command: construct, Command, read Reply, destroy. An
+// exchange ends early ("Failed to read") once the caller's abort flag is set.
 #pragma once
 
 #include "bridge/channel/crypto_binding.h"
@@ -16,7 +17,8 @@
 
 class COutgoingClient {
  public:
-  COutgoingClient();
+  // abortFlag (may be null) belongs to the caller and must outlive the object.
+  explicit COutgoingClient(const std::atomic<bool>* abortFlag = nullptr);
   ~COutgoingClient();
   COutgoingClient(const COutgoingClient&) = delete;
   COutgoingClient& operator=(const COutgoingClient&) = delete;
@@ -40,7 +42,6 @@ class COutgoingClient {
   bool Connect();
 
  private:
-  std::atomic<bool> m_bAbort{false};
   HttpRequest m_request;
   std::string m_szReply;
   bool m_bHasReply = false;

@@ -47,7 +47,9 @@ class COREKIT_API CRegistryTolvane {
   LONG RecurseDeleteKey(HKEY root, LPCWSTR reserved, LPCWSTR path, REGSAM viewFlags = 0);
 
   // Renames a value of HKEY_LOCAL_MACHINE\keyPath (data and type kept).
-  // viewFlags is 0 or a KEY_WOW64_* flag. Non-zero on success.
+  // viewFlags is 0 or a KEY_WOW64_* flag. Non-zero on success, and when the
+  // old name is gone and the new one exists (renamed before), so a repeated
+  // rename answers the same as the first.
   static int RenameRegistryEntry(LPCWSTR keyPath, LPCWSTR oldName, LPCWSTR newName, REGSAM viewFlags);
 };
 
@@ -70,7 +72,7 @@ class COREKIT_API CFilePaths {
   static std::wstring GetLocationDesktopIconFile();
   static std::wstring GetLocationOnlineBackupUIExe();
   // Narrow paths of the extra CA bundle and CRL file; non-zero when the CA
-  // bundle exists.
+  // bundle exists. The CRL path is empty when that file does not exist.
   static int GetCAandCRLfilePaths(std::string& caFile, std::string& crlFile);
   // Folder for logs, the policy database and journals, ending with a backslash.
   static std::wstring GetDataFolder();
@@ -107,6 +109,12 @@ class COREKIT_API CWindowsService {
 
   // Non-zero when the service ran and stopped cleanly.
   int ServiceMain(LPCWSTR serviceName, LPVOID reserved);
+
+ protected:
+  // True once the service control manager asked the service to stop. Run
+  // checks it when it becomes able to stop: a stop that came earlier found
+  // nothing to stop and is not sent again.
+  bool IsStopRequested();
 
  private:
   static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);

@@ -86,7 +86,9 @@ std::wstring CFilePaths::GetLocationAvUiExe() {
 int CFilePaths::GetCAandCRLfilePaths(std::string& caFile, std::string& crlFile) {
   const std::wstring ca = Installed(corekit::kCaFile, L"cacert.pem");
   const std::wstring crl = Installed(corekit::kCrlFile, L"crl.pem");
+  auto exists = [](const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
   caFile = Narrow(ca);
-  crlFile = Narrow(crl);
-  return ::GetFileAttributesW(ca.c_str()) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+  // A CRL path that names no file would make every TLS handshake fail.
+  crlFile = exists(crl) ? Narrow(crl) : std::string();
+  return exists(ca) ? 1 : 0;
 }

@@ -71,6 +71,11 @@ int CWindowsService::ServiceMain(LPCWSTR serviceName, LPVOID) {
   return ran ? 1 : 0;
 }
 
+bool CWindowsService::IsStopRequested() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return stopRequested_;
+}
+
 DWORD WINAPI CWindowsService::ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
   return static_cast<CWindowsService*>(context)->OnControl(control, eventType, eventData);
 }

@@ -1,6 +1,7 @@
 #include "tests/bridge/bridge_fixture.h"
 
 #include "bridge/service.h"
+#include "common/logging.h"
 
 #include <gmock/gmock.h>
 
@@ -76,6 +77,21 @@ TEST(ServiceStop, WithNothingRunningReturnsAtOnce) {
   ASSERT_EQ(::FindWindowW(nullptr, bridge::kServiceWindowName), nullptr) << "no instance may run here";
   CService service;
   EXPECT_TRUE(service.OnStop());
+}
+
+TEST(ServicePowerEvent, ResumeAnnouncesTheNextAlertCheckEvenWithoutTheAlertsWindow) {
+  TempDir dir;
+  SetLogFilePath(dir.File(L"power.log").c_str());
+  CService service;  // not running: the alerts window does not exist
+  service.OnPowerEvent(PBT_APMSUSPEND, nullptr);
+  service.OnPowerEvent(PBT_APMRESUMEAUTOMATIC, nullptr);
+  std::vector<std::string> messages;
+  for (const auto& line : Lines(ReadFile(dir.File(L"power.log")))) {
+    const size_t tag = line.find(" - TEST > ");
+    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
+  }
+  EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith("ClientVersion = "), "OnPowerEvent dwEventType = 4",
+                                             "OnPowerEvent dwEventType = 18", "Check alert status in 600 seconds"));
 }
 
 }  // namespace

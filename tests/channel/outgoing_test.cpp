@@ -1,8 +1,12 @@
+#include "bridge/channel/channel_handlers.h"
 #include "bridge/channel/channel_state.h"
 #include "bridge/channel/outgoing_client.h"
 #include "tests/channel/channel_fixture.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace engb;
 using namespace engb::test;
@@ -20,6 +24,35 @@ class OutgoingTest : public ChannelTest {
   }
   TestKiv kiv_;
 };
+
+// Listens on 127.0.0.1 but never accepts: connections complete in the
+// backlog, take the request and never answer.
+class SilentKiv {
+ public:
+  explicit SilentKiv(int port) : socket_(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = socket_ && ::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(socket_.get(), 4) == 0;
+  }
+  bool listening() const { return listening_; }
+  void Close() { socket_.reset(); }
+
+ private:
+  unique_socket socket_;
+  bool listening_ = false;
+};
+
+// The internal-request handler of the service, reduced to one command.
+std::atomic<int> g_commandResult{-1};
+bool SendStatusToKiv(SOCKET, const std::string&, const std::string&, CHttpServer& server) {
+  COutgoingClient client(server.stopping());
+  const bool sent = client.Command(&server.crypto(), "status", "");
+  g_commandResult = sent ? 1 : 0;
+  return sent;
+}
 
 TEST_F(OutgoingTest, CommandIsSealedAndTheReplyOpened) {
   ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
@@ -86,6 +119,33 @@ TEST_F(OutgoingTest, ReplyThatCannotBeOpenedFails) {
   EXPECT_EQ(client.Reply(), "{\"payload\": \"abc\"}") << "the raw reply stays";
   EXPECT_TRUE(Logged("CSecuredDataFromKiv::ParseSecuredData(verify or payload not present)"));
   EXPECT_TRUE(Logged("CSecuredResponseFromKiv::ParseSecuredResponse(sdfb.ParseSecuredData) failed"));
+}
+
+TEST_F(OutgoingTest, StoppingTheServerEndsACommandThatKivNeverAnswers) {
+  SilentKiv kiv(kKivPort);
+  ASSERT_TRUE(kiv.listening());
+  LogIn();
+  ChannelHandlers handlers;
+  handlers.internalRequest = SendStatusToKiv;
+  SetChannelHandlers(handlers);
+  g_commandResult = -1;
+  LoopbackClient caller;
+  ASSERT_TRUE(caller.Send("GET /status HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(WaitLogged("{\"command\": \"status\",\"data\": {}}")) << "the command is on its way";
+
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    server_->StopListening();
+    stopped = true;
+  });
+  const ULONGLONG deadline = ::GetTickCount64() + 30000;
+  while (!stopped && ::GetTickCount64() < deadline) ::Sleep(50);
+  const bool stoppedInTime = stopped;
+  kiv.Close();  // ends the exchange if the stop did not
+  stopper.join();
+  SetChannelHandlers(ChannelHandlers{});
+  EXPECT_TRUE(stoppedInTime) << "the stop waited for Kiv's answer";
+  EXPECT_EQ(g_commandResult, 0);
 }
 
 }  // namespace

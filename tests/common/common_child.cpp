@@ -64,11 +64,11 @@ int Brand(const wchar_t* ready, const wchar_t* hold) {
   return 0;
 }
 
-int Locations() {
+int Locations(const wchar_t* relative) {
   wchar_t subfolder[kPathChars];
   GetProgramFilesSubfolder(subfolder);
   wchar_t found[kPathChars];
-  const bool exists = FindInInstallDirectory(found, L"Corekit.dll");
+  const bool exists = FindInInstallDirectory(found, relative);
   Print(std::wstring(L"key=") + GetProductRegistryKey() + L"\nsubfolder=" + subfolder + L"\ninstall=" +
         GetInstallDirectory() + L"\nfind=" + found + L"|" + std::to_wstring(exists) +
         L"\npolicy=" + std::to_wstring(IsPolicyLibraryPresent()) + L"\n");
@@ -82,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"log" && argc == 4) return Log(std::wcstol(argv[2], nullptr, 10), argv[3]);
   if (command == L"hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
   if (command == L"brand") return Brand(argc > 3 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr);
-  if (command == L"locations") return Locations();
+  if (command == L"locations") return Locations(argc > 2 ? argv[2] : L"Corekit.dll");
   Print(L"unknown command\n");
   return 64;
 }

@@ -16,8 +16,9 @@ namespace {
 
 // The install locations are read once per process, so each case asks a
 // fresh child process.
-std::map<std::string, std::string> AskChild(const std::wstring& exe = L"common_child.exe") {
-  const ChildResult result = RunChild(exe, L"locations");
+std::map<std::string, std::string> AskChild(const std::wstring& exe = L"common_child.exe",
+                                            const std::wstring& relative = L"Corekit.dll") {
+  const ChildResult result = RunChild(exe, L"locations " + relative);
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   std::map<std::string, std::string> values;
   for (const auto& line : Lines(result.output)) {
@@ -100,6 +101,14 @@ TEST_F(InstallLocationsTest, FindsFilesInTheInstallationFolderAndNextToTheProgra
   v = AskChild(child);
   EXPECT_EQ(v["policy"], "1") << "in the installation folder";
   EXPECT_EQ(v["find"], installUtf8 + "Corekit.dll|1");
+
+  // A path longer than the destination is not found, even where its cut
+  // form names a file.
+  const std::wstring cut(kPathChars - 1 - installDir.size(), L'x');
+  ASSERT_TRUE(WriteFile(installDir + cut, ""));
+  EXPECT_EQ(AskChild(child, cut)["find"], installUtf8 + Utf8(cut) + "|1");
+  EXPECT_THAT(AskChild(child, cut + L".mui")["find"], testing::EndsWith("|0"));
+  ::DeleteFileW((installDir + cut).c_str());
 
   ::DeleteFileW((installDir + L"Rulestore.dll").c_str());
   ::DeleteFileW((installDir + L"Corekit.dll").c_str());

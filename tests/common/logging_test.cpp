@@ -25,7 +25,8 @@ std::string ExpectedColumns() {
   wchar_t user[260] = L"";
   DWORD chars = 260;
   ::GetUserNameW(user, &chars);
-  return Utf8(logfmt::FixedColumn(user)) + " " + Utf8(logfmt::ProgramColumn(GetModulePath()));
+  return logfmt::NarrowColumn(logfmt::FixedColumn(user)) + " " +
+         logfmt::NarrowColumn(logfmt::ProgramColumn(GetModulePath()));
 }
 
 // A line as the log writes it: prefix, then the tag and the text.
@@ -108,10 +109,13 @@ TEST_F(LogFileTest, MessageTextConversionsAndLineBreaks) {
   const long long big = 1LL << 40;
   ASSERT_TRUE(LogMessage("wide=%S big=%I64d", L"text", big));
   ASSERT_TRUE(LogMessage("from engine: %s", "first\r\n01/01/26 00:00:00 forged - EBG > x\nlast"));
+  // The runtime cannot convert U+0416: the line keeps its prefix and the text before it.
+  ASSERT_TRUE(LogMessage("name=%S end", L"a\u0416b"));
   const auto lines = LogLines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_THAT(lines[1], HasSubstr("TEST > wide=text big=1099511627776"));
   EXPECT_THAT(lines[2], HasSubstr("TEST > from engine: first  01/01/26 00:00:00 forged - EBG > x last"));
+  EXPECT_TRUE(std::regex_match(lines[3], LinePattern(ExpectedColumns(), "TEST > name=.*"))) << lines[3];
 }
 
 TEST_F(LogFileTest, NullPathChangesNothing) {

@@ -83,6 +83,9 @@ TEST_F(FilePathsTest, CaBundleIsReportedOnlyWhenItExists) {
   ASSERT_TRUE(WriteFile(dir.File(L"ca.pem"), "-----BEGIN CERTIFICATE-----\n"));
   EXPECT_NE(CFilePaths::GetCAandCRLfilePaths(caFile, crlFile), 0);
   EXPECT_EQ(caFile, Utf8(dir.File(L"ca.pem")));
+  EXPECT_EQ(crlFile, "") << "no CRL file, no CRL path";
+  ASSERT_TRUE(WriteFile(dir.File(L"crl.pem"), "-----BEGIN X509 CRL-----\n"));
+  EXPECT_NE(CFilePaths::GetCAandCRLfilePaths(caFile, crlFile), 0);
   EXPECT_EQ(crlFile, Utf8(dir.File(L"crl.pem")));
 }
 

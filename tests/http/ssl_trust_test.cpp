@@ -153,12 +153,17 @@ TEST_F(TlsTrustTest, TheCaFileAndCrlNamedByTheUtilityLibrary) {
   const struct {
     const char* name;
     const Credential& identity;
+    bool withCrl;
     bool trusted;
   } cases[] = {
-      {"issued by the file's authority", good, true},
-      {"revoked by the CRL", revoked, false},
+      {"issued by the file's authority", good, true, true},
+      {"revoked by the CRL", revoked, true, false},
+      {"no CRL file: the CA file alone decides", revoked, false, true},
   };
   for (const auto& c : cases) {
+    if (!c.withCrl) {
+      ASSERT_TRUE(::DeleteFileW(dir.File(L"crl.pem").c_str()));
+    }
     auto server = StubServer::Https(c.identity);
     HttpRequest request;
     EXPECT_EQ(request.Connection().OpenConnection(server->Url().c_str()), c.trusted)

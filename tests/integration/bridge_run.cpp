@@ -85,10 +85,10 @@ ChildResult BridgeRun::Kivsim(const std::wstring& arguments) {
   return RunChild(L"kivsim.exe", arguments + L" --control-port " + std::to_wstring(kControlPort), 60000);
 }
 
-ChildResult BridgeRun::SendEvent(const std::string& json) {
+ChildResult BridgeRun::SendEvent(const std::string& json, bool asIs) {
   const std::wstring file = work_.File(L"event.json");
   WriteFile(file, json);
-  return Kivsim(L"send " + Quote(file));
+  return Kivsim(std::wstring(asIs ? L"send --as-is " : L"send ") + Quote(file));
 }
 
 ChildResult BridgeRun::SendEventFile(const std::wstring& name) {

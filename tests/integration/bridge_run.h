@@ -38,7 +38,8 @@ class BridgeRun : public testing::Test {
 
   // kivsim one-shot verbs (control port added); the event files by name.
   ChildResult Kivsim(const std::wstring& arguments);
-  ChildResult SendEvent(const std::string& json);
+  // asIs: without kivsim's checks, for commands that Kiv should never send.
+  ChildResult SendEvent(const std::string& json, bool asIs = false);
   ChildResult SendEventFile(const std::wstring& name);
   void SetReplies(const std::string& json);
 

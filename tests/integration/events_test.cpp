@@ -130,6 +130,11 @@ TEST_F(EngineEventsTest, DefinitionsUpdateIsKeptAndClearsTheAlertWhenOneWasSent)
     document_.ClearAlertLog();
     if (alertSent) document_.AddAlertLog(13, "240420-3", "2024-04-25T09:00:00Z");
     Start();
+    // Without its version the event stores nothing and clears nothing.
+    ASSERT_EQ(SendEvent("{\"command\": \"event\",\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000}}}}",
+                        /*asIs=*/true)
+                  .exitCode,
+              0u);
     ASSERT_EQ(SendEvent("{\"command\": \"event\",\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000,"
                         "\"current_version\": \"251210-7\"}}}}")
                   .exitCode,
