@@ -6,7 +6,10 @@ if(NOT EXISTS ${ENGB_RAPIDJSON_DIR}/document.h)
 endif()
 
 add_library(deps::rapidjson INTERFACE IMPORTED GLOBAL)
-set_target_properties(deps::rapidjson PROPERTIES INTERFACE_COMPILE_DEFINITIONS RAPIDJSON_HAS_STDSTRING=1)
+# Parsing is iterative everywhere: a recursive parse of a deeply nested text
+# from outside would use up the thread's stack.
+set_target_properties(deps::rapidjson PROPERTIES INTERFACE_COMPILE_DEFINITIONS
+                      "RAPIDJSON_HAS_STDSTRING=1;RAPIDJSON_PARSE_DEFAULT_FLAGS=kParseIterativeFlag")
 if(WIN32)
   # The cross compiler must not see the host's /usr/include: offer it a
   # folder that holds only the rapidjson headers.

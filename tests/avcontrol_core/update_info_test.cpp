@@ -96,5 +96,11 @@ TEST(VersionCompare, FirstDifferenceDecides) {
   EXPECT_TRUE(IsNewer({0, 0, 0, 0}, {-1, 0, 0, 0})) << "signed comparison";
 }
 
+TEST(UpdateInfo, DeeplyNestedReplyIsRefusedWithoutRecursion) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_FALSE(ParseUpdateInfo(deep).has_value());
+  EXPECT_FALSE(ParseUpdateInfo("{\"success\": true, \"data\": {\"update_info\": " + deep + "}}").has_value());
+}
+
 }  // namespace
 }  // namespace engb::avcontrol

@@ -87,5 +87,26 @@ TEST(CommandTexts, NameRequiredAndPasswordsKeptOutOfLogs) {
   EXPECT_EQ(WithoutPassword("{\"a\": 1}"), "{\"a\": 1}");
 }
 
+// Texts from any local process (before a login) and from Kiv: a deeply
+// nested one must be refused, not use up the stack.
+TEST(DeepTexts, AreRefusedWithoutRecursion) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_FALSE(ParseAuthBody(deep).has_value());
+  EXPECT_FALSE(ParseAuthBody(std::string(200000, '[')).has_value());
+  Envelope envelope;
+  EXPECT_NE(ParseEnvelope(deep, &envelope), EnvelopeError::None);
+  std::string name;
+  EXPECT_NE(ParseCommandName(deep, &name), CommandError::None);
+  const std::string deepEvent = WithEvent("\"threat_detected\": " + deep);
+  EXPECT_EQ(GetEventKind(deepEvent), kEventThreatDetected);
+  EXPECT_EQ(GetEventText(deepEvent), std::nullopt);
+  FeatureStates states;
+  UpdateFeatureStates(WithEvent("\"shield_change\": " + deep), &states);
+  EXPECT_TRUE(states.empty());
+  const std::string shallow = std::string(kMaxEventTextDepth - 3, '[') + std::string(kMaxEventTextDepth - 3, ']');
+  EXPECT_EQ(GetEventText(WithEvent("\"threat_detected\": " + shallow)),
+            std::optional<std::string>("{\"threat_detected\":" + shallow + "}"));
+}
+
 }  // namespace
 }  // namespace engb::channel

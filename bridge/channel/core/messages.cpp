@@ -1,5 +1,7 @@
 #include "bridge/channel/core/messages.h"
 
+#include "common/core/json_text.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -120,6 +122,8 @@ int GetEventKind(std::string_view commandText) {
 }
 
 std::optional<std::string> GetEventText(std::string_view commandText) {
+  // The writer below recurses once per level.
+  if (engb::JsonNestingDepth(commandText) > kMaxEventTextDepth) return std::nullopt;
   rapidjson::Document document;
   document.Parse(commandText.data(), commandText.size());
   if (document.HasParseError()) return std::nullopt;

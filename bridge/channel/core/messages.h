@@ -3,6 +3,7 @@
 // it can carry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -70,7 +71,9 @@ enum EventKind : int {
 // order threat, shield, scan started, scan finished, update started, update
 // finished, restart, components, last update time, definitions updated.
 int GetEventKind(std::string_view commandText);
-// "data"."event" written back as compact JSON; nothing without it.
+// "data"."event" written back as compact JSON; nothing without it, or when
+// the command nests deeper than kMaxEventTextDepth (no event of Kiv's does).
+inline constexpr std::size_t kMaxEventTextDepth = 64;
 std::optional<std::string> GetEventText(std::string_view commandText);
 
 // The reported feature states, by feature name.

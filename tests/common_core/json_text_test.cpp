@@ -1,0 +1,30 @@
+#include "common/core/json_text.h"
+
+#include <gtest/gtest.h>
+
+namespace engb {
+namespace {
+
+TEST(JsonText, NestingDepthCountsBracketsOutsideStrings) {
+  const struct {
+    std::string text;
+    size_t depth;
+  } cases[] = {
+      {"42", 0},
+      {"[]", 1},
+      {R"({"a": [{"b": {}}], "c": [1]})", 4},
+      {R"("[[[{")", 0},
+      {R"(["\"[", "\\", {}])", 2},
+      {"]]}[[", 2},
+      {std::string(100000, '[') + std::string(100000, ']'), 100000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonNestingDepth(c.text), c.depth) << c.text.substr(0, 40);
+}
+
+TEST(JsonText, EscapedValuesStayInsideTheirString) {
+  EXPECT_EQ(JsonEscape("plain"), "plain");
+  EXPECT_EQ(JsonEscape("a\"b\\c\n\r\t\x01"), "a\\\"b\\\\c\\n\\r\\t\\u0001");
+}
+
+}  // namespace
+}  // namespace engb
