@@ -85,6 +85,7 @@ bool CService::Run(int) {
   m_hServiceWnd = m_hWnd;
   // A stop that came while the run was starting found no window to close.
   if (IsStopRequested()) {
+    m_bStopping = true;
     if (HWND window = m_hServiceWnd.exchange(nullptr)) ::PostMessageW(window, WM_DESTROY, 0, 0);
   }
 
@@ -129,11 +130,13 @@ void CService::StartServer() {
   handlers.afterLogin = RenewAgentIdIfRequested;
   handlers.internalRequest = HandleInternalRequest;
   SetChannelHandlers(handlers);
-  m_pHttpServer = std::make_unique<CHttpServer>(m_pReporting.get(), m_pAuth.get(), brandId(), EvaluateClientCheck());
+  m_pHttpServer = std::make_unique<CHttpServer>(m_pReporting.get(), m_pAuth.get(), brandId(), EvaluateClientCheck(),
+                                                &m_bStopping);
   if (!m_pHttpServer->StartListening()) m_pHttpServer.reset();  // the service runs on without a channel
 }
 
 bool CService::Teardown(engb::unique_handle serviceEvent, bool result) {
+  m_bStopping = true;  // ends any exchange with Kiv that a thread still waits on
   m_alertEvents.ClearRuleTimers();
   m_alertEvents.Stop();
   LogMessage("Exiting HttpServer...");
@@ -171,6 +174,8 @@ bool CService::OnStop() {
   engb::unique_handle serviceEvent(::CreateEventW(nullptr, FALSE, FALSE, kServiceEventName));
   if (!serviceEvent) return false;
   if (::GetLastError() != ERROR_ALREADY_EXISTS) return true;  // nothing runs
+  // The service thread may be waiting on Kiv and not read its messages.
+  m_bStopping = true;
   if (HWND window = m_hServiceWnd.exchange(nullptr)) ::PostMessageW(window, WM_DESTROY, 0, 0);
   return ::WaitForSingleObject(serviceEvent.get(), kStopWaitMs) == WAIT_OBJECT_0;
 }

@@ -61,6 +61,9 @@ class CService : public CWindowsService, public CWindow, public CRegisterWithLSP
   std::atomic<HWND> m_hServiceWnd{nullptr};
   interface_ptr<IAuthInstance> m_pAuth;
   interface_ptr<IReportingInterface> m_pReporting;
+  // Set when the run is to end: the abort flag of every exchange with Kiv.
+  // Declared before the server, which keeps a pointer to it.
+  std::atomic<bool> m_bStopping{false};
   std::unique_ptr<CHttpServer> m_pHttpServer;
   bool m_bAuthLog = false;
   UINT_PTR m_nVersionRetryTimer = 0;

@@ -19,12 +19,8 @@ namespace {
 constexpr char kSuccess[] = "{\"success\": true}";
 
 bool Login(SOCKET socket, const std::string& pubkey, CHttpServer& server) {
-  CCryptoBinding& binding = server.crypto();
-  binding.DropSession();
-  binding.AcceptPeerKey(pubkey);  // a refused key still gets a reply
-
   std::string myKey;
-  if (!binding.MyPublicKey(&myKey)) {
+  if (!server.crypto().Login(pubkey, &myKey)) {
     LogMessage("CRequestHandler::GetPublicKeyToSendToKiv failed");
     return false;
   }

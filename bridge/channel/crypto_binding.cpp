@@ -88,18 +88,18 @@ void CCryptoBinding::Shutdown() {
   library_.reset();
 }
 
-bool CCryptoBinding::AcceptPeerKey(const std::string& peerKey) {
+bool CCryptoBinding::Login(const std::string& peerKey, std::string* myKey) {
   std::lock_guard<std::mutex> guard(lock_);
+  DropSessionLocked();
   if (EnsureLoadedLocked() && library_ && context_ != 0) {
     if (auto use = Export<CryptoUseOpponentPubkeyFn>(kCryptoUseOpponentPubkey)) {
       loggedIn_ = use(context_, peerKey.c_str());
     }
   }
-  return loggedIn_;
+  return MyPublicKeyLocked(myKey);
 }
 
-bool CCryptoBinding::MyPublicKey(std::string* key) {
-  std::lock_guard<std::mutex> guard(lock_);
+bool CCryptoBinding::MyPublicKeyLocked(std::string* key) {
   if (!EnsureLoadedLocked() || !library_ || context_ == 0) return false;
   auto get = Export<CryptoGetMyPubkeyFn>(kCryptoGetMyPubkey);
   auto release = Export<CryptoReleaseStringFn>(kCryptoReleaseString);

@@ -31,18 +31,21 @@ class CCryptoBinding {
   // Ends the context and unloads the library.
   void Shutdown();
 
-  // The steps of a login and a logout.
+  // A login, under one hold of the lock so that two logins cannot mix
+  // their steps: drops the session, makes a fresh context, offers the
+  // peer's key (the logged-in flag becomes the library's answer) and gives
+  // this side's public key. False when there is no key to give; a refused
+  // peer key still gets one.
+  bool Login(const std::string& peerKey, std::string* myKey);
+  // A logout.
   void DropSession();
-  // Makes a fresh context and offers the peer's key; the logged-in flag
-  // becomes the library's answer.
-  bool AcceptPeerKey(const std::string& peerKey);
-  bool MyPublicKey(std::string* key);
 
   bool LoggedIn();
 
  private:
   bool EnsureLoadedLocked();
   void DropSessionLocked();
+  bool MyPublicKeyLocked(std::string* key);
   template <typename Fn>
   Fn Export(const char* name) const;
 

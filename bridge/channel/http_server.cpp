@@ -28,12 +28,13 @@ constexpr int kReceiveChunk = 1023;
 }  // namespace
 
 CHttpServer::CHttpServer(IReportingInterface* reporting, IAuthInstance* auth, std::uint32_t brandId,
-                         bool clientCheck)
+                         bool clientCheck, std::atomic<bool>* stopFlag)
     : m_hStopListening(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_pReporting(reporting),
       m_pAuth(auth),
       m_nBrandId(brandId),
-      m_bClientCheck(clientCheck) {}
+      m_bClientCheck(clientCheck),
+      m_pStopping(stopFlag != nullptr ? stopFlag : &m_bOwnStopFlag) {}
 
 CHttpServer::~CHttpServer() { StopListening(); }
 
@@ -45,7 +46,7 @@ bool CHttpServer::StartListening() {
   LogMessage("m_nNumListeningSockets = %d", m_nNumListeningSockets);
 
   ::ResetEvent(m_hStopListening.get());
-  m_bStopping = false;
+  m_bOwnStopFlag = false;
   if (m_nNumListeningSockets != 0) {
     try {
       m_listeningThread = std::thread([this] { ListeningThread(); });
@@ -58,7 +59,7 @@ bool CHttpServer::StartListening() {
     m_hRunningMarker.reset(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(), kRunningMarkerName,
                                             0, CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
   }
-  RequestKivRelogin();
+  RequestKivRelogin(m_pStopping);
   return m_listeningThread.joinable();
 }
 
@@ -100,7 +101,7 @@ void CHttpServer::StopListening() {
     m_hRunningMarker.reset();
   }
   // The listening thread ends first; only then are its sockets closed.
-  m_bStopping = true;
+  m_bOwnStopFlag = true;  // an owner's flag is set by the owner
   ::SetEvent(m_hStopListening.get());
   if (m_listeningThread.joinable()) m_listeningThread.join();
   for (int i = 0; i < m_nNumListeningSockets; ++i) {

@@ -33,7 +33,11 @@ class CHttpServer {
  public:
   static constexpr int kMaxListeningSockets = 63;
 
-  CHttpServer(IReportingInterface* reporting, IAuthInstance* auth, std::uint32_t brandId, bool clientCheck);
+  // stopFlag (may be null: the server keeps its own, which StopListening
+  // sets) belongs to the owner, who sets it before stopping the server; it
+  // must outlive the server.
+  CHttpServer(IReportingInterface* reporting, IAuthInstance* auth, std::uint32_t brandId, bool clientCheck,
+              std::atomic<bool>* stopFlag = nullptr);
   ~CHttpServer();
   CHttpServer(const CHttpServer&) = delete;
   CHttpServer& operator=(const CHttpServer&) = delete;
@@ -50,9 +54,9 @@ class CHttpServer {
   void setClientCheck(bool on) { m_bClientCheck.store(on); }
   int listeningSockets() const { return m_nNumListeningSockets; }
   CCryptoBinding& crypto() { return m_crypto; }
-  // Set while the server stops: the abort flag of the commands that its
-  // handlers send to Kiv, so that no exchange holds up the stop.
-  const std::atomic<bool>* stopping() const { return &m_bStopping; }
+  // Set once the server (or its owner) is stopping: the abort flag of the
+  // commands sent to Kiv, so that no exchange holds up the stop.
+  const std::atomic<bool>* stopping() const { return m_pStopping; }
   // Kept by the mirror commands: 0 not set yet, 1 a mirror was set, 2 reset.
   std::uint32_t mirrorState() const { return m_nMirrorState.load(); }
   void setMirrorState(std::uint32_t state) { m_nMirrorState.store(state); }
@@ -88,7 +92,8 @@ class CHttpServer {
   std::uint32_t m_nBrandId;
   std::atomic<bool> m_bClientCheck;
   std::atomic<std::uint32_t> m_nMirrorState{0};
-  std::atomic<bool> m_bStopping{false};
+  std::atomic<bool> m_bOwnStopFlag{false};
+  std::atomic<bool>* m_pStopping;
 
   std::mutex m_connectionsLock;
   std::list<std::unique_ptr<Connection>> m_connections;

@@ -95,7 +95,7 @@ bool COutgoingClient::ParseSecuredResponse(CCryptoBinding* binding) {
   return true;
 }
 
-void RequestKivRelogin() {
-  COutgoingClient client;
+void RequestKivRelogin(const std::atomic<bool>* abortFlag) {
+  COutgoingClient client(abortFlag);
   if (client.Connect()) client.SendRelogin();
 }

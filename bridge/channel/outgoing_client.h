@@ -48,4 +48,4 @@ class COutgoingClient {
 };
 
 // At server start: asks Kiv to log in again (its reply is not used).
-void RequestKivRelogin();
+void RequestKivRelogin(const std::atomic<bool>* abortFlag = nullptr);

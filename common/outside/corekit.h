@@ -91,7 +91,8 @@ class COREKIT_API CDeviceInfo {
 //   returns when the service has stopped; then report stopped.
 // The control handler answers at once: a stop request reports stop pending
 // and calls OnStop on a thread of its own; session changes and power events
-// call OnSessionChange and OnPowerEvent on the dispatcher's thread.
+// call OnSessionChange and OnPowerEvent on the dispatcher's thread, only while
+// the service runs.
 class COREKIT_API CWindowsService {
  public:
   CWindowsService();
@@ -121,7 +122,7 @@ class COREKIT_API CWindowsService {
   DWORD OnControl(DWORD control, DWORD eventType, LPVOID eventData);
   void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHintMs = 0);
 
-  std::mutex lock_;  // guards the status record and the stop thread
+  std::mutex lock_;  // guards the status record, the stop thread and the event calls
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
   SERVICE_STATUS status_{};
   bool stopRequested_ = false;

@@ -96,14 +96,21 @@ DWORD CWindowsService::OnControl(DWORD control, DWORD eventType, LPVOID eventDat
       if (statusHandle_ != nullptr) ::SetServiceStatus(statusHandle_, &status_);
       return NO_ERROR;
     }
+    // Events reach the service only while it runs; the lock keeps ServiceMain
+    // from reporting it stopped (and its owner from destroying it) meanwhile.
     case SERVICE_CONTROL_SESSIONCHANGE: {
+      std::lock_guard<std::mutex> guard(lock_);
       const auto* notification = static_cast<const WTSSESSION_NOTIFICATION*>(eventData);
-      if (notification != nullptr) OnSessionChange(notification->dwSessionId, eventType);
+      if (status_.dwCurrentState == SERVICE_RUNNING && notification != nullptr) {
+        OnSessionChange(notification->dwSessionId, eventType);
+      }
       return NO_ERROR;
     }
-    case SERVICE_CONTROL_POWEREVENT:
-      OnPowerEvent(eventType, eventData);
+    case SERVICE_CONTROL_POWEREVENT: {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (status_.dwCurrentState == SERVICE_RUNNING) OnPowerEvent(eventType, eventData);
       return NO_ERROR;
+    }
     default:
       return ERROR_CALL_NOT_IMPLEMENTED;
   }

@@ -1,6 +1,7 @@
 #include "tests/bridge/bridge_fixture.h"
 
 #include "common/win/unique_handle.h"
+#include "tests/support/silent_listener.h"
 
 #include <gmock/gmock.h>
 
@@ -165,6 +166,19 @@ TEST_F(ServiceControlTest, StopSentTheMomentTheServiceRunsEndsIt) {
     ASSERT_TRUE(::ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
     EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 60000)) << "state " << state();
   }
+}
+
+TEST_F(ServiceControlTest, StopEndsARunThatWaitsOnAKivThatNeverAnswers) {
+  // The re-login request at start goes to Kiv's default port and waits there.
+  SilentListener kiv(10107);
+  ASSERT_TRUE(kiv.listening());
+  ASSERT_EQ(RunEngbridge(L"-i").exitCode, 1u);
+  EXPECT_EQ(RunEngbridge(L"-s").exitCode, 1u);
+  ASSERT_TRUE(WaitUntil([] { return QueryState() == SERVICE_RUNNING; }));
+  ASSERT_TRUE(WaitUntil([&] { return Logged(install_, "Waiting for KIV connection..."); }));
+  RunEngbridge(L"-e");
+  EXPECT_EQ(QueryState(), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_TRUE(InOrder(ServiceMessages(install_), kTeardownLines)) << testing::PrintToString(ServiceMessages(install_));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "bridge/channel/channel_state.h"
 #include "bridge/channel/outgoing_client.h"
 #include "tests/channel/channel_fixture.h"
+#include "tests/support/silent_listener.h"
 
 #include <gmock/gmock.h>
 
@@ -23,26 +24,6 @@ class OutgoingTest : public ChannelTest {
     ASSERT_TRUE(kiv_.Login(client, kKivPort).has_value());
   }
   TestKiv kiv_;
-};
-
-// Listens on 127.0.0.1 but never accepts: connections complete in the
-// backlog, take the request and never answer.
-class SilentKiv {
- public:
-  explicit SilentKiv(int port) : socket_(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    listening_ = socket_ && ::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 ::listen(socket_.get(), 4) == 0;
-  }
-  bool listening() const { return listening_; }
-  void Close() { socket_.reset(); }
-
- private:
-  unique_socket socket_;
-  bool listening_ = false;
 };
 
 // The internal-request handler of the service, reduced to one command.
@@ -67,6 +48,18 @@ TEST_F(OutgoingTest, CommandIsSealedAndTheReplyOpened) {
   ASSERT_TRUE(forwarded.Command(&server_->crypto(), nullptr, "{\"command\": \"pulse\"}"));
   EXPECT_EQ(kiv_.Received().back(), "{\"command\": \"pulse\"}") << "a complete text goes as it is";
   EXPECT_EQ(kiv_.relogins(), 0);
+}
+
+TEST_F(OutgoingTest, LongCommandsAndRepliesGoWhole) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  LogIn();
+  const std::string reply = "{\"success\": true,\"filler\": \"" + std::string(10000, 'r') + "\"}";
+  kiv_.ReplyWith(reply);
+  const std::string data = "\"module\":\"quenvar_business\",\"filler\": \"" + std::string(10000, 'c') + "\"";
+  COutgoingClient client;
+  ASSERT_TRUE(client.Command(&server_->crypto(), "set_policy_override", data));
+  EXPECT_EQ(kiv_.Received().back(), "{\"command\": \"set_policy_override\",\"data\": {" + data + "}}");
+  EXPECT_EQ(client.Reply(), reply);
 }
 
 TEST_F(OutgoingTest, PasswordsStayOutOfTheLog) {
@@ -122,7 +115,7 @@ TEST_F(OutgoingTest, ReplyThatCannotBeOpenedFails) {
 }
 
 TEST_F(OutgoingTest, StoppingTheServerEndsACommandThatKivNeverAnswers) {
-  SilentKiv kiv(kKivPort);
+  SilentListener kiv(kKivPort);
   ASSERT_TRUE(kiv.listening());
   LogIn();
   ChannelHandlers handlers;
