@@ -64,7 +64,12 @@ const wchar_t* GetBrandName() {
   const BrandMapping& m = Mapping();
   if (!m.view) return kDefaultProductName;
   static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
-  return reinterpret_cast<const wchar_t*>(m.block()->productName);
+  // Any user may write the block: take a terminated copy of the field.
+  thread_local wchar_t name[kProductNameChars + 1];
+  const auto* shared = reinterpret_cast<const volatile wchar_t*>(m.block()->productName);
+  for (size_t i = 0; i < kProductNameChars; ++i) name[i] = shared[i];
+  name[kProductNameChars] = L'\0';
+  return name;
 }
 
 std::uint32_t brandId() {

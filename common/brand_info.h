@@ -31,6 +31,7 @@ static_assert(offsetof(BrandBlock, reserved) == 164, "brand block layout");
 bool InitBrandInfo();
 
 // The product name from the block, or the default name when it is not mapped.
+// The text stays valid on the calling thread until its next call.
 const wchar_t* GetBrandName();
 
 // The brand number from the block; 0 when it is not mapped.

@@ -47,4 +47,26 @@ TEST(BrandInfo, NameThatDoesNotFitFallsBackToTheDefault) {
   EXPECT_EQ(result.output, "mapped=1\nid=0\nname=Quenvar Business AeroLume\n");
 }
 
+TEST(BrandInfo, NameWithoutTerminatorInTheSharedBlockIsCutAtItsField) {
+  auto ready = MakeEvent(L"engb-test-brand-ready");
+  auto hold = MakeEvent(L"engb-test-brand-hold");
+  Child creator(L"common_child.exe", L"brand engb-test-brand-ready engb-test-brand-hold");
+  ASSERT_TRUE(creator.started());
+  ASSERT_EQ(::WaitForSingleObject(ready.get(), 30000), WAIT_OBJECT_0);
+  {
+    // Any user may write the block: fill the name and what follows it.
+    unique_handle mapping(::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kBrandBlockName));
+    ASSERT_TRUE(mapping);
+    unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(BrandBlock)));
+    ASSERT_TRUE(view);
+    auto* block = static_cast<BrandBlock*>(view.get());
+    for (auto& c : block->productName) c = u'X';
+    block->reserved = 0x00410041;  // "AA" if read as text
+    const ChildResult reader = RunChild(L"common_child.exe", L"brand");
+    EXPECT_EQ(reader.output, "mapped=1\nid=0\nname=" + std::string(80, 'X') + "\n");
+  }
+  ::SetEvent(hold.get());
+  EXPECT_EQ(creator.Wait(), DWORD{0});
+}
+
 }  // namespace

@@ -125,6 +125,7 @@ TEST(PolicyJson, RejectsBadDocumentsNamingThePlace) {
       {R"({"service_configuration": [{"service": 9, "name": "a", "value": "1"},
                                     {"service": 9, "name": "a", "value": "2"}]})",
        "$.service_configuration[1].name: repeated service and name"},
+      {R"({"alert_rules": [{"id": 0, )" + rule + R"(}]})", "$.alert_rules[0].id: expected an integer from 1 to"},
       {R"({"alert_rules": [{"id": 1, "event_type_id": 40000, "suppression_minutes": 1, "time_window_minutes": 1}]})",
        "$.alert_rules[0].event_type_id: expected an integer from -32768 to 32767"},
       {R"({"alert_rules": [{"id": 1, "event_type_id": 2, "suppression_minutes": 0, "time_window_minutes": 1}]})",

@@ -426,7 +426,8 @@ bool ReadDocument(Errors& errors, const Value& root, PolicyDocument& doc) {
   o.Array("alert_rules", [&](const Value& v, const std::string& p) {
     AlertRuleDoc r;
     Obj ro(errors, v, p);
-    ro.Int("id", r.id, true) && ruleIds.Add(r.id, ro.PathOf("id"));
+    // The service re-checks a rule on timer 100 + id, which must stay above 100.
+    ro.Int("id", r.id, true, 1, kInt32Max) && ruleIds.Add(r.id, ro.PathOf("id"));
     ro.Str("name", r.name, false);
     ro.Int("event_type_id", r.eventTypeId, true, kInt16Min, kInt16Max);
     // A rule re-arms after its suppression interval: zero would spin.
@@ -585,7 +586,7 @@ bool ParsePolicyDocument(std::string_view json, PolicyDocument& doc, std::string
   doc = PolicyDocument();
   Errors errors(error);
   rapidjson::Document root;
-  root.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
+  root.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(json.data(), json.size());
   if (root.HasParseError()) {
     return errors.Fail("$", std::string("not JSON at offset ") + std::to_string(root.GetErrorOffset()) + ": " +
                                 rapidjson::GetParseError_En(root.GetParseError()));
