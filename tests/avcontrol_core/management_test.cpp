@@ -66,9 +66,17 @@ TEST(CommandTexts, ExactDataTexts) {
 }
 
 TEST(CommandTexts, ValuesCannotAddMembers) {
-  EXPECT_EQ(*SetMirrorData("h\",\"evil\":\"x"),
+  // A quote, a backslash and a control character in every inserted value.
+  const std::string hostile = "h\",\"evil\":\"x\\\x01";
+  const std::string escaped = "h\\\",\\\"evil\\\":\\\"x\\\\\\u0001";
+  EXPECT_EQ(*SetMirrorData(hostile),
             "\"module\":\"quenvar_business\",\"mirror\":{\"enabled\":true,\"allow_fallback\":true,\"values\":"
-            "[{\"host\":\"h\\\",\\\"evil\\\":\\\"x\",\"port\":4158}]}");
+            "[{\"host\":\"" + escaped + "\",\"port\":4158}]}");
+  EXPECT_EQ(RenewAgentIdData(hostile), std::optional<std::string>("\"hx_agent_id\": \"" + escaped + "\""));
+  const ProxyTextInput input{true, hostile, 8080, 5, 3, 1, hostile, "abc"};
+  EXPECT_EQ(ProxyData(input), "\"module\":\"quenvar_business\",\"proxy\": {\"enabled\": true,\"ip\": \"" + escaped +
+                                  "\",\"port\": 8080,\"proxyType\": 4,\"AuthorizationType\": 8,\"user\": \"" + escaped +
+                                  "\",\"password\": \"YWJj\"}");
 }
 
 TEST(ProxyText, FromTheRecordAndThePolicy) {

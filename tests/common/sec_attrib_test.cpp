@@ -19,20 +19,25 @@ struct Created {
   const char* what;
   Kind kind;
   unique_handle object;
+  DWORD userRights;  // what Authenticated Users may do, and no more
+  DWORD allAccess;   // the kind's full access, as GENERIC_ALL maps to it
 };
 
 std::vector<Created> CreateEachKind() {
   std::vector<Created> objects;
   objects.push_back({"mutex", Kind::Mutex,
                      unique_handle(::CreateMutexExW(CSecAttrib::Shared(Kind::Mutex).get(),
-                                                    L"Global\\engb-test-secattrib-mutex", 0, MUTEX_ALL_ACCESS))});
+                                                    L"Global\\engb-test-secattrib-mutex", 0, MUTEX_ALL_ACCESS)),
+                     SYNCHRONIZE | MUTEX_MODIFY_STATE, MUTEX_ALL_ACCESS});
   objects.push_back({"event", Kind::Event,
                      unique_handle(::CreateEventExW(CSecAttrib::Shared(Kind::Event).get(),
-                                                    L"Global\\engb-test-secattrib-event", 0, EVENT_ALL_ACCESS))});
+                                                    L"Global\\engb-test-secattrib-event", 0, EVENT_ALL_ACCESS)),
+                     SYNCHRONIZE | EVENT_MODIFY_STATE, EVENT_ALL_ACCESS});
   objects.push_back({"mapping", Kind::FileMapping,
                      unique_handle(::CreateFileMappingW(INVALID_HANDLE_VALUE,
                                                         CSecAttrib::Shared(Kind::FileMapping).get(), PAGE_READWRITE,
-                                                        0, 4096, L"Global\\engb-test-secattrib-mapping"))});
+                                                        0, 4096, L"Global\\engb-test-secattrib-mapping")),
+                     FILE_MAP_READ | FILE_MAP_WRITE, FILE_MAP_ALL_ACCESS});
   return objects;
 }
 
@@ -73,13 +78,12 @@ TEST(SecAttrib, ObjectsCarryTheNarrowAccessList) {
       ASSERT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE) << sddl;
       auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
       PSID sid = &allowed->SidStart;
-      if (::EqualSid(sid, systemSid)) {
-        sawSystem = true;
-      } else if (::EqualSid(sid, adminsSid)) {
-        sawAdmins = true;
+      if (::EqualSid(sid, systemSid) || ::EqualSid(sid, adminsSid)) {
+        (::EqualSid(sid, systemSid) ? sawSystem : sawAdmins) = true;
+        EXPECT_TRUE(allowed->Mask == GENERIC_ALL || allowed->Mask == created.allAccess) << sddl;
       } else if (::EqualSid(sid, usersSid)) {
         sawUsers = true;
-        EXPECT_EQ(allowed->Mask, CSecAttrib::UserRights(created.kind)) << sddl;
+        EXPECT_EQ(allowed->Mask, created.userRights) << sddl;
         EXPECT_EQ(allowed->Mask & (DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | GENERIC_WRITE), 0u) << sddl;
       } else {
         ADD_FAILURE() << "unexpected entry in " << sddl;

@@ -3,6 +3,8 @@
 #include "common/win/registry.h"
 #include "tests/integration/bridge_run.h"
 
+#include <shlobj.h>
+
 #include <gmock/gmock.h>
 
 using namespace engb;
@@ -124,11 +126,34 @@ TEST_F(EngineEventsTest, RestartAlertAtOnceWithoutADelay) {
   }
 }
 
+TEST_F(EngineEventsTest, StatusRefreshesTheStateAndRegisteredAssignsTheSettings) {
+  Start();
+  // The refresh runs the legacy clean-up, which removes the old Start-menu folder.
+  wchar_t programs[MAX_PATH] = L"";
+  ASSERT_TRUE(::SHGetSpecialFolderPathW(nullptr, programs, CSIDL_COMMON_PROGRAMS, TRUE));
+  const std::wstring old = std::wstring(programs) + L"\\QUENVAR Software";
+  ASSERT_TRUE(::CreateDirectoryW(old.c_str(), nullptr));
+  ASSERT_EQ(Kivsim(L"send --command status").exitCode, 0u);
+  EXPECT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(old.c_str()) == INVALID_FILE_ATTRIBUTES; }));
+
+  const std::string assign = "\"op\":\"AssignAfbSettings\"";
+  const size_t assigned = CountJournal(L"passgate", assign);
+  ASSERT_EQ(Kivsim(L"send --command registered").exitCode, 0u);
+  EXPECT_TRUE(WaitUntil([&] { return CountJournal(L"passgate", assign) == assigned + 1; }));
+  ::RemoveDirectoryW(old.c_str());
+}
+
 TEST_F(EngineEventsTest, DefinitionsUpdateIsKeptAndClearsTheAlertWhenOneWasSent) {
-  for (const bool alertSent : {true, false}) {
-    SCOPED_TRACE(alertSent);
+  const struct {
+    bool alertSent;
+    bool autoAcknowledge;
+    bool acknowledged;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "alert sent " << c.alertSent << ", auto-acknowledge " << c.autoAcknowledge);
     document_.ClearAlertLog();
-    if (alertSent) document_.AddAlertLog(13, "240420-3", "2024-04-25T09:00:00Z");
+    document_.Rule(13)["auto_acknowledge"] = c.autoAcknowledge;
+    if (c.alertSent) document_.AddAlertLog(13, "240420-3", "2024-04-25T09:00:00Z");
     Start();
     // Without its version the event stores nothing and clears nothing.
     ASSERT_EQ(SendEvent("{\"command\": \"event\",\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000}}}}",
@@ -152,7 +177,7 @@ TEST_F(EngineEventsTest, DefinitionsUpdateIsKeptAndClearsTheAlertWhenOneWasSent)
     for (int i = 0; i < 8; ++i) stored |= static_cast<std::uint64_t>(date[i]) << (8 * i);
     EXPECT_EQ(stored, 1765400000u);
     ::Sleep(500);
-    EXPECT_EQ(CountJournal(L"passgate", "\"op\":\"AcknowledgeAlert\",\"type\":2"), alertSent ? 1u : 0u);
+    EXPECT_EQ(CountJournal(L"passgate", "\"op\":\"AcknowledgeAlert\",\"type\":2"), c.acknowledged ? 1u : 0u);
     DeleteHklmValue32(GetProductRegistryKey(), L"VRD");
     DeleteHklmValue32(GetProductRegistryKey(), L"VCV");
     TearDown();

@@ -43,9 +43,10 @@ class ManagementTest : public BridgeRun {
     }
     return messages;
   }
-  bool InInstallLog(const std::string& message) const {
+  bool InInstallLog(const std::string& message) const { return CountInInstallLog(message) > 0; }
+  size_t CountInInstallLog(const std::string& message) const {
     const auto log = InstallLog();
-    return std::find(log.begin(), log.end(), message) != log.end();
+    return static_cast<size_t>(std::count(log.begin(), log.end(), message));
   }
   // The commands Kiv received, without the update-information requests that
   // the version and overdue checks send on their own schedule.
@@ -81,8 +82,22 @@ TEST_F(ManagementTest, InternalRequestsFromTheCommandLine) {
   EXPECT_THAT(KivCommands(), testing::Contains(
             "{\"command\": \"set_mirror\",\"data\": {\"module\":\"quenvar_business\",\"mirror\":{\"enabled\":true,"
             "\"allow_fallback\":true,\"values\":[{\"host\":\"10.2.2.2\",\"port\":4158}]}}}"));
+  const std::string refused = "CConnectToSelf::Exchange({\"success\": false})";
+  size_t refusals = CountInInstallLog(refused);
   EXPECT_EQ(RunX(L"set_mirror " + KeyAged(0)).exitCode, 0u);
-  EXPECT_TRUE(InInstallLog("CConnectToSelf::Exchange({\"success\": false})")) << "set_mirror without a master";
+  EXPECT_EQ(CountInInstallLog(refused), ++refusals) << "set_mirror without a master";
+  EXPECT_EQ(Count("set_mirror"), 1u);
+
+  const size_t renewals = Count("renew_hx_id");
+  EXPECT_EQ(RunX(L"renew_hx_id \"" + KeyAged(0) + L"&hx_agent_id=5b0e6a8c\"").exitCode, 0u);
+  EXPECT_THAT(KivCommands(), testing::Contains("{\"command\": \"renew_hx_id\",\"data\": {\"hx_agent_id\": \"5b0e6a8c\"}}"));
+  EXPECT_EQ(RunX(L"renew_hx_id " + KeyAged(0)).exitCode, 0u);
+  EXPECT_EQ(CountInInstallLog(refused), ++refusals) << "renew_hx_id without an agent id";
+  EXPECT_EQ(Count("renew_hx_id"), renewals + 1);
+
+  EXPECT_EQ(RunX(L"status \"" + KeyAged(0) + L"&pad=" + std::wstring(250, L'x') + L"\"").exitCode, 1u);
+  EXPECT_TRUE(InInstallLog("CConnectToSelf::Request path longer than 255 characters"));
+  EXPECT_EQ(Count("status"), 1u) << "an overlong request is not sent";
 
   EXPECT_EQ(RunX(L"status").exitCode, 1u) << "too few arguments";
   EXPECT_TRUE(InInstallLog("Processing request for help..."));
@@ -93,6 +108,25 @@ TEST_F(ManagementTest, InternalRequestsFromTheCommandLine) {
   EXPECT_EQ(RunX(L"status " + KeyAged(0)).exitCode, 1u) << "no service";
 }
 
+TEST_F(ManagementTest, ProxyChangeReadsTheClientCheckFromThePolicyAgain) {
+  if (!RunningUnderWine()) {
+    GTEST_SKIP() << "the check is observed through Wine's TCP tables, which name no owning process, so that "
+                    "every client is turned away; on Windows kivsim is found and trusted";
+  }
+  Start();  // the policy has the check off
+  for (auto& policy : document_.json()["policies"].GetArray()) policy["verify_clients"] = true;
+  ASSERT_TRUE(db_->Load(document_.Text()));
+  ASSERT_EQ(Kivsim(L"send --command status").exitCode, 0u) << "the switch is read again only after a proxy change";
+  Post(bridge::kMsgPolicyChanged, 0x4);
+  ASSERT_TRUE(WaitUntil([this] { return CountLogged("CService::OnPolicyChanged end") == 2; }, 60000));
+  EXPECT_NE(Kivsim(L"send --command status").exitCode, 0u);
+  const auto messages = ServiceMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+    return m == "Unable to get client pid - rejected." ||
+           (m.rfind("Untrusted client (", 0) == 0 && m.find(") - rejected.") != std::string::npos);
+  })) << testing::PrintToString(messages);
+}
+
 TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   Start();
   install_->Set(L"RNW", DWORD{1});  // the agent asks for a renewal
@@ -101,7 +135,7 @@ TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   ASSERT_TRUE(WaitUntil([this] { return CountLogged("CService::OnPolicyChanged end") == 2; }, 60000));
   std::vector<std::string> names = CommandNames();
   names.erase(names.begin(), names.begin() + static_cast<long>(before));
-  EXPECT_EQ(names, (std::vector<std::string>{"get_applied", "renew_hx_id", "set_mirror", "reset_policy_override",
+  ASSERT_EQ(names, (std::vector<std::string>{"get_applied", "renew_hx_id", "set_mirror", "reset_policy_override",
                                              "set_proxy"}));
   std::vector<std::string> commands;
   for (const auto& plain : KivCommands()) {
