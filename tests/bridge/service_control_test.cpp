@@ -150,21 +150,17 @@ TEST_F(ServiceControlTest, StopSentTheMomentTheServiceRunsEndsIt) {
                                                     SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS)
                                    : nullptr);
   ASSERT_TRUE(service);
-  auto state = [&] {
-    SERVICE_STATUS status{};
-    return ::QueryServiceStatus(service.get(), &status) ? status.dwCurrentState : 0;
-  };
   // The run may still be starting when the stop comes (an upgrade script, a
   // shutdown during boot); the stop must not be lost.
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(::StartServiceW(service.get(), 0, nullptr));
     const ULONGLONG deadline = ::GetTickCount64() + 20000;
-    while (state() == SERVICE_START_PENDING && ::GetTickCount64() < deadline) ::Sleep(1);
-    ASSERT_EQ(state(), static_cast<DWORD>(SERVICE_RUNNING));
+    while (QueryState() == SERVICE_START_PENDING && ::GetTickCount64() < deadline) ::Sleep(1);
+    ASSERT_EQ(QueryState(), static_cast<DWORD>(SERVICE_RUNNING));
     SERVICE_STATUS status{};
     ASSERT_TRUE(::ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
-    EXPECT_TRUE(WaitUntil([&] { return state() == SERVICE_STOPPED; }, 60000)) << "state " << state();
+    EXPECT_TRUE(WaitUntil([] { return QueryState() == SERVICE_STOPPED; }, 60000)) << "state " << QueryState();
   }
 }
 
