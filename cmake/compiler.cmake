@@ -1,4 +1,16 @@
 # Warnings and flags shared by every target.
+
+# ccache, when installed, for every compile. Paths below the folder that holds
+# the source tree are hashed relative to the build folder, so clones and work
+# trees side by side share the cache.
+find_program(ENGB_CCACHE ccache)
+if(ENGB_CCACHE)
+  get_filename_component(_engb_ccache_base "${PROJECT_SOURCE_DIR}/.." ABSOLUTE)
+  set(_engb_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${_engb_ccache_base} CCACHE_NOHASHDIR=1
+      ${ENGB_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_engb_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_engb_launcher})
+endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 if(ENGB_NATIVE)
