@@ -32,7 +32,7 @@ std::wstring Wide(const std::string& utf8) {
   return text;
 }
 
-Child::Child(const std::wstring& exe, const std::wstring& arguments) {
+Child::Child(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   unique_handle writeEnd;
   if (!::CreatePipe(stdoutRead_.put(), writeEnd.put(), &inherit, 0)) return;
@@ -47,8 +47,8 @@ Child::Child(const std::wstring& exe, const std::wstring& arguments) {
   const std::wstring path = exe.find(L'\\') == std::wstring::npos ? BinDir() + exe : exe;
   std::wstring commandLine = L"\"" + path + L"\" " + arguments;
   PROCESS_INFORMATION info{};
-  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &info)) {
+  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info)) {
     process_.reset(info.hProcess);
     ::CloseHandle(info.hThread);
   }

@@ -21,8 +21,8 @@ std::wstring Wide(const std::string& utf8);
 class Child {
  public:
   // Starts exe (a full path, or a file name in BinDir()) with the given
-  // command-line arguments.
-  Child(const std::wstring& exe, const std::wstring& arguments);
+  // command-line arguments, in workingDir (empty: the test's own).
+  Child(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
