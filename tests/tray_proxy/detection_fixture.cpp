@@ -70,6 +70,20 @@ AutoProxyLibraries::~AutoProxyLibraries() {
   g_jsproxy = JsProxy::System;
 }
 
+std::string FileUrl(const std::wstring& path) {
+  std::string url = "file:///";
+  for (const char c : Utf8(path)) {
+    if (c == '\\') {
+      url += '/';
+    } else if (c == ' ') {
+      url += "%20";
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
 std::wstring ScriptFolder() {
   return ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quenvar Software\\Halvorn\\Temp\\";
 }

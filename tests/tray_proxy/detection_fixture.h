@@ -48,6 +48,9 @@ class AutoProxyLibraries {
   AutoProxyLibraries& operator=(const AutoProxyLibraries&) = delete;
 };
 
+// "file:///C:/..." for a local path.
+std::string FileUrl(const std::wstring& path);
+
 // The folder downloaded scripts go to, ending with a backslash.
 std::wstring ScriptFolder();
 

@@ -6,6 +6,7 @@
 #include "tests/support/silent_listener.h"
 #include "tests/support/win_test_support.h"
 #include "tests/http/stub_server.h"
+#include "tests/tray_proxy/detection_fixture.h"
 #include "tests/tray_proxy/pac_server.h"
 #include "tray/proxy/core/download_rules.h"
 #include "tray/proxy/download.h"
@@ -103,13 +104,15 @@ TEST_F(DownloadTest, AFailedTransferIsTriedOnceMore) {
 TEST_F(DownloadTest, FileUrlsAreCopiedWithoutAnHttpStatus) {
   const std::wstring source = dir_.File(L"local source.pac");
   ASSERT_TRUE(WriteFile(source, "function FindProxyForURL(u, h) { return \"DIRECT\"; }"));
-  std::string url = "file:///" + Utf8(source);
-  for (char& c : url) c = c == '\\' ? '/' : c;
-  for (std::size_t at = url.find(' '); at != std::string::npos; at = url.find(' ')) url.replace(at, 1, "%20");
+  const std::string url = FileUrl(source);
 
   CDownload download(kTimeoutMs);
-  EXPECT_EQ(download.Download(target_.c_str(), url.c_str()), kDownloadOk);
-  EXPECT_EQ(ReadFile(target_), ReadFile(source));
+  for (const std::string& form : {url, "file:/" + url.substr(8)}) {  // "file:///C:/..." and "file:/C:/..."
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(WriteFile(target_, "old"));
+    EXPECT_EQ(download.Download(target_.c_str(), form.c_str()), kDownloadOk);
+    EXPECT_EQ(ReadFile(target_), ReadFile(source));
+  }
 
   EXPECT_EQ(download.Download(target_.c_str(), "file:///C:/no/such/folder/x.pac"), CURLE_FILE_COULDNT_READ_FILE);
   EXPECT_FALSE(Exists(target_));
@@ -118,8 +121,7 @@ TEST_F(DownloadTest, FileUrlsAreCopiedWithoutAnHttpStatus) {
 TEST_F(DownloadTest, RedirectsMayLeadToHttpButNotToFiles) {
   const std::wstring local = dir_.File(L"local.pac");
   ASSERT_TRUE(WriteFile(local, "a local file"));
-  std::string fileUrl = "file:///" + Utf8(local);
-  for (char& c : fileUrl) c = c == '\\' ? '/' : c;
+  const std::string fileUrl = FileUrl(local);
   server_.Serve("/final.pac", "the final script");
   server_.Redirect("/moved.pac", "/final.pac");
   server_.Redirect("/to-file.pac", fileUrl);
@@ -140,6 +142,27 @@ TEST_F(DownloadTest, AServerThatNeverAnswersEndsWithTheTimeOut) {
   EXPECT_EQ(download.Download(target_.c_str(), ("http://127.0.0.1:" + std::to_string(port) + "/x.pac").c_str()),
             kDownloadTimedOut);
   EXPECT_FALSE(Exists(target_));
+}
+
+TEST_F(DownloadTest, TheTimeOutBoundsTheWholeTransferOfANetworkScript) {
+  // 64 pieces, one every 50 ms: longer than the time-out, though no wait
+  // for the next piece is.
+  server_.ServeSlowly("/slow.pac", std::string(64 * 16, 's'), 50);
+  CDownload download(1000);
+  EXPECT_EQ(download.Download(target_.c_str(), server_.Url("/slow.pac").c_str()), kDownloadTimedOut);
+  EXPECT_FALSE(Exists(target_));
+}
+
+TEST_F(DownloadTest, ATimeOutOf0EndsNetworkDownloadsButNotFiles) {
+  server_.Serve("/proxy.pac", "function FindProxyForURL(url, host) { return \"DIRECT\"; }\n");
+  const std::wstring source = dir_.File(L"source.pac");
+  ASSERT_TRUE(WriteFile(source, "a local script"));
+  const std::string fileUrl = FileUrl(source);
+
+  CDownload download(0);
+  EXPECT_EQ(download.Download(target_.c_str(), server_.Url("/proxy.pac").c_str()), kDownloadTimedOut);
+  EXPECT_EQ(download.Download(target_.c_str(), fileUrl.c_str()), kDownloadOk);
+  EXPECT_EQ(ReadFile(target_), "a local script");
 }
 
 TEST_F(DownloadTest, ASecondDownloadOnTheSameObjectIsRefusedWhileOneRuns) {

@@ -16,11 +16,12 @@ namespace {
 
 constexpr char kHost[] = "127.0.0.1";
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kSlowPiece = 16;
 
 struct Route {
-  enum class Kind { Body, Chunked, Redirect, Held } kind = Kind::Body;
+  enum class Kind { Body, Chunked, Slow, Redirect, Held } kind = Kind::Body;
   std::string body;  // the location of a redirect
-  int status = 200;
+  int status = 200;  // the pause of a slow answer, in milliseconds
 };
 
 }  // namespace
@@ -36,6 +37,11 @@ struct PacServer::Impl {
   std::vector<std::string> targets;
   bool held = false;
   bool released = false;
+
+  bool Stopping() {
+    std::lock_guard<std::mutex> guard(lock);
+    return released;
+  }
 
   void Answer(const httplib::Request& req, httplib::Response& res) {
     Route route;
@@ -64,6 +70,21 @@ struct PacServer::Impl {
                                              return true;
                                            }
                                            const size_t size = std::min(kChunk, body->size() - offset);
+                                           return sink.write(body->data() + offset, size);
+                                         });
+        break;
+      }
+      case Route::Kind::Slow: {
+        auto body = std::make_shared<std::string>(route.body);
+        const int pauseMs = route.status;
+        res.set_chunked_content_provider("application/x-ns-proxy-autoconfig",
+                                         [this, body, pauseMs](size_t offset, httplib::DataSink& sink) {
+                                           if (offset >= body->size() || Stopping()) {
+                                             sink.done();
+                                             return true;
+                                           }
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                                           const size_t size = std::min(kSlowPiece, body->size() - offset);
                                            return sink.write(body->data() + offset, size);
                                          });
         break;
@@ -120,6 +141,11 @@ void PacServer::ServeChunked(const std::string& path, const std::string& body) {
 void PacServer::Redirect(const std::string& path, const std::string& location) {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->routes[path] = Route{Route::Kind::Redirect, location, 302};
+}
+
+void PacServer::ServeSlowly(const std::string& path, const std::string& body, int pauseMs) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->routes[path] = Route{Route::Kind::Slow, body, pauseMs};
 }
 
 void PacServer::ServeHeld(const std::string& path, const std::string& body) {

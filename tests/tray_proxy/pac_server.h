@@ -29,6 +29,8 @@ class PacServer {
   // The body in chunks, without a length announced beforehand.
   void ServeChunked(const std::string& path, const std::string& body);
   void Redirect(const std::string& path, const std::string& location);
+  // The body in pieces of 16 bytes, one every pauseMs.
+  void ServeSlowly(const std::string& path, const std::string& body, int pauseMs);
   // The answer waits until Release(); WaitForHeld tells when a request for
   // path has arrived.
   void ServeHeld(const std::string& path, const std::string& body);

@@ -25,12 +25,6 @@ namespace {
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string FileUrl(const std::wstring& path) {
-  std::string url = "file:///" + Utf8(path);
-  for (char& c : url) c = c == '\\' ? '/' : c;
-  return url;
-}
-
 struct ScriptCase {
   const char* name;       // file name of the script
   std::string script;

@@ -116,14 +116,11 @@ std::uint16_t CDownload::RunTransfer() {
   std::uint16_t status = kDownloadOk;
   int running = 1;
   while (status == kDownloadOk && running > 0) {
-    // The time-out bounds the whole transfer, so that a server that sends
-    // slowly cannot hold the caller either.
+    // The time-out bounds the whole network transfer, so that a server that
+    // sends slowly cannot hold the caller either. A file URL has no socket
+    // to wait on and is not limited.
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) {
-      status = kDownloadTimedOut;
-      break;
-    }
-    const unsigned long left = static_cast<unsigned long>(deadline - now);
+    const unsigned long left = now < deadline ? static_cast<unsigned long>(deadline - now) : 0;
     long libcurlWait = -1;
     curl_multi_timeout(multi_.get(), &libcurlWait);
     const bool ownTimeOut = libcurlWait < 0 || static_cast<unsigned long>(libcurlWait) > left;
@@ -135,8 +132,10 @@ std::uint16_t CDownload::RunTransfer() {
       case MultiWait::TimedOut:
         if (ownTimeOut) status = kDownloadTimedOut;
         break;
-      case MultiWait::NoSocket:
-      case MultiWait::Ready: break;
+      case MultiWait::Ready:
+        if (left == 0) status = kDownloadTimedOut;
+        break;
+      case MultiWait::NoSocket: break;
     }
     if (status != kDownloadOk) break;
     const CURLMcode performed = curl_multi_perform(multi_.get(), &running);
