@@ -66,9 +66,8 @@ DWORD RunJsProxy(const JsProxy& engine, const std::wstring& scriptFile, const st
     return LastErrorOfFailure();
   }
   if (!engine.initialize(0, file, nullptr, PacHelperFunctions(), nullptr)) return kScriptRefused;
-  // The engine keeps the script until it is told to let go: a script left
-  // behind would make the next initialisation fail while the engine stays
-  // loaded.
+  // Every initialisation is paired with a de-initialisation, also when the
+  // evaluation fails, so that the engine holds no script between requests.
   const auto deinitialize = scope_exit([&engine] { engine.deinitialize(nullptr, 0); });
 
   std::string host;
@@ -89,8 +88,8 @@ DWORD RunJsProxy(const JsProxy& engine, const std::wstring& scriptFile, const st
     proxyText.assign(buffer, ::strnlen(buffer, sizeof buffer));
   } else if (answer != nullptr) {
     // The engine allocated the answer itself; it is ours to free.
+    const auto release = scope_exit([answer] { ::GlobalFree(answer); });
     proxyText.assign(answer, answerLength != 0 ? ::strnlen(answer, answerLength) : std::strlen(answer));
-    ::GlobalFree(answer);
   } else {
     proxyText.clear();
   }

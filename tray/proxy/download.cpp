@@ -11,8 +11,12 @@ using namespace engb::detect;
 
 CDownload::CDownload(unsigned long timeoutMs) : timeoutMs_(timeoutMs) {}
 
-CDownload::~CDownload() {
+CDownload::~CDownload() { ReleaseHandles(); }
+
+void CDownload::ReleaseHandles() {
   if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+  multi_.reset();
+  easy_.reset();
 }
 
 bool CDownload::OpenTarget(const wchar_t* targetFile) {
@@ -35,9 +39,7 @@ std::uint16_t CDownload::Download(const wchar_t* targetFile, const char* url) {
     }
   }
   file_.reset();  // flushes what was written
-  if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
-  multi_.reset();
-  easy_.reset();
+  ReleaseHandles();
   if (status != kDownloadOk) ::DeleteFileW(targetFile);
 
   busy_ = false;
@@ -68,8 +70,7 @@ std::uint16_t CDownload::CreateEasyHandle(const char* url) {
                                    : ProcessProxyConfig().ApplyProxy(curl)) == CURLE_OK;
   }
   if (!ok) {
-    multi_.reset();
-    easy_.reset();
+    ReleaseHandles();
     return kDownloadNoHandles;
   }
   return kDownloadOk;

@@ -23,8 +23,9 @@
 
 class CDownload {
  public:
-  // timeoutMs bounds each transfer: when it has passed, the transfer ends
-  // with status 100 (kDownloadTimedOut).
+  // timeoutMs bounds each network transfer (each of the two attempts): when
+  // it has passed, the transfer ends with status 100 (kDownloadTimedOut).
+  // Reading a file URL is not limited.
   explicit CDownload(unsigned long timeoutMs);
   ~CDownload();
   CDownload(const CDownload&) = delete;
@@ -44,6 +45,7 @@ class CDownload {
   std::uint16_t CreateEasyHandle(const char* url);
   std::uint16_t RunTransfer();
   bool OpenTarget(const wchar_t* targetFile);
+  void ReleaseHandles();
 
   static size_t OnHeader(char* line, size_t size, size_t count, void* self);
   static size_t OnData(char* data, size_t size, size_t count, void* self);
