@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "common/outside/uitext.h"
+#include "tray/ui/skin_font.h"
 #include "tray/ui/skin_image_path.h"
 #include "tray/ui/ui_constants.h"
 
@@ -13,14 +14,6 @@ namespace {
 // Where the left button went down on a dialog's background, in its client
 // coordinates; shared by every dialog of the process.
 POINT g_dragStart{};
-
-HFONT MakeFont(HWND dialog, int points, int weight) {
-  HDC dc = ::GetDC(dialog);
-  const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ::ReleaseDC(dialog, dc);
-  return ::CreateFontW(-::MulDiv(points, dpi, 72), 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, L"ARIAL");
-}
 
 void SetFont(HWND dialog, HFONT font, std::initializer_list<int> controlIds) {
   if (!font) return;
@@ -50,9 +43,9 @@ bool CBaseDlg::SetDialogSkin(HWND dialog, const wchar_t* name) {
 bool CBaseDlg::CreateFonts(HWND dialog, int headingPoints, int textPoints) {
   m_headingFont.reset();
   m_textFont.reset();
-  m_headingFont.reset(MakeFont(dialog, headingPoints, FW_BOLD));
+  m_headingFont.reset(CreateSkinFont(headingPoints, FW_BOLD, WindowDpi(dialog)));
   if (!m_headingFont) LogMessage(kLogHeadingFontFailed, static_cast<int>(::GetLastError()));
-  m_textFont.reset(MakeFont(dialog, textPoints, FW_NORMAL));
+  m_textFont.reset(CreateSkinFont(textPoints, FW_NORMAL, WindowDpi(dialog)));
   if (!m_textFont) LogMessage(kLogTextFontFailed, static_cast<int>(::GetLastError()));
   return m_headingFont && m_textFont;
 }

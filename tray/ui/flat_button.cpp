@@ -1,6 +1,7 @@
 #include "tray/ui/flat_button.h"
 
 #include "common/win/unique_handle.h"
+#include "tray/ui/skin_font.h"
 
 #include <cwchar>
 
@@ -17,17 +18,9 @@ constexpr int kFontPoints = 10;
 constexpr DWORD kHoverMs = 10;
 constexpr int kMaxText = 256;
 
-LRESULT CALLBACK FlatButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 // Process-wide, created on first use and kept until exit.
 HFONT ButtonFont() {
-  static const unique_gdi<HFONT> font([] {
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
-    return ::CreateFontW(-::MulDiv(kFontPoints, dpi, 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_SWISS, L"ARIAL");
-  }());
+  static const unique_gdi<HFONT> font(CreateSkinFont(kFontPoints, FW_BOLD, WindowDpi(nullptr)));
   return font.get();
 }
 
@@ -73,6 +66,36 @@ void Repaint(HWND button, FlatButtonState state) {
   ::ReleaseDC(button, dc);
 }
 
+// Messages after which the control's own procedure may have painted the
+// classic button straight onto the screen (keyboard presses, focus, state
+// and text changes, a press it captured itself).
+bool OwnProcedurePaints(HWND window, UINT message) {
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_ENABLE:
+    case WM_SETTEXT:
+    case WM_UPDATEUISTATE:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+      return true;
+    case WM_MOUSEMOVE:
+      return ::GetCapture() == window;
+    default:
+      return false;
+  }
+}
+
+// A button held down by the keyboard (or by its own capture) shows as pressed.
+FlatButtonState ShownState(HWND window, FlatButtonState state) {
+  return (::SendMessageW(window, BM_GETSTATE, 0, 0) & BST_PUSHED) ? FlatButtonState::kPressed : state;
+}
+
 FlatButtonRecord* RecordOf(HWND window) {
   return reinterpret_cast<FlatButtonRecord*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
@@ -81,6 +104,16 @@ bool CursorInside(HWND window) {
   POINT cursor{};
   RECT rect{};
   return ::GetCursorPos(&cursor) && ::GetWindowRect(window, &rect) && ::PtInRect(&rect, cursor);
+}
+
+// Lets the control's own procedure handle message, then paints the flat face
+// over whatever it drew.
+LRESULT PassOn(const FlatButtonRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = ::CallWindowProcW(record.previousProc, window, message, wParam, lParam);
+  if (OwnProcedurePaints(window, message) && ::IsWindowVisible(window)) {
+    Repaint(window, ShownState(window, record.state));
+  }
+  return result;
 }
 
 LRESULT CALLBACK FlatButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -117,11 +150,11 @@ LRESULT CALLBACK FlatButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return ::CallWindowProcW(previous, window, message, wParam, lParam);
     }
     default:
-      return ::CallWindowProcW(record->previousProc, window, message, wParam, lParam);
+      return PassOn(*record, window, message, wParam, lParam);
   }
 
   const FlatButtonTransition next = NextFlatButtonState(record->state, input);
-  if (!next.handled) return ::CallWindowProcW(record->previousProc, window, message, wParam, lParam);
+  if (!next.handled) return PassOn(*record, window, message, wParam, lParam);
   record->state = next.state;
   if (next.trackMouse) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, window, kHoverMs};

@@ -6,6 +6,7 @@
 #include "tray/core/web_link.h"
 #include "tray/ui/core/popup_slide.h"
 #include "tray/ui/core/popup_text_margins.h"
+#include "tray/ui/skin_font.h"
 #include "tray/ui/ui_constants.h"
 
 #include <objidl.h>
@@ -59,12 +60,6 @@ class PendingClasses {
 PendingClasses& Pending() {
   static PendingClasses pending;
   return pending;
-}
-
-HFONT MakeTextFont(HDC dc) {
-  return ::CreateFontW(-::MulDiv(kTextPoints, ::GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE,
-                       FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                       FF_MODERN | FIXED_PITCH, L"ARIAL");
 }
 
 }  // namespace
@@ -195,7 +190,7 @@ void CTNotification::Paint() {
   text.left += margins.left;
   text.right -= margins.right;
   text.top += margins.top;
-  const unique_gdi<HFONT> font(MakeTextFont(dc));
+  const unique_gdi<HFONT> font(CreateSkinFont(kTextPoints, FW_BOLD, ::GetDeviceCaps(dc, LOGPIXELSY)));
   HGDIOBJ oldFont = font ? ::SelectObject(dc, font.get()) : nullptr;
   ::SetTextColor(dc, kTextColour);
   ::SetBkMode(dc, TRANSPARENT);
