@@ -5,12 +5,14 @@
 #include "common/brand_info.h"
 #include "common/outside/uitext.h"
 #include "common/resource_module.h"
+#include "common/win/unique_handle.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stub_browser.h"
 #include "tests/tray_ui/ui_test_support.h"
 #include "tray/ui/core/popup_slide.h"
 #include "tray/ui/notify_msg_wnd.h"
 #include "tray/ui/notify_with_url_link.h"
+#include "tray/ui/skin_font.h"
 
 #include <tlhelp32.h>
 
@@ -311,30 +313,63 @@ TextPlacement WhereTheTextIs(HWND popup, int top, int side) {
 }
 
 TEST_F(PopupTest, TheNoticeShowsItsStringBelowTheBrandMarkTitledWithTheProductName) {
-  SetResourceModule(::LoadLibraryExW((BinDir() + L"resources\\en-US\\Uitext.dll.mui").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-  ASSERT_TRUE(GetResourceModule());
-  EXPECT_FALSE(ShowStringNotice(9999, owner_.get())) << "no such string";
-  EXPECT_TRUE(Popups().empty());
+  const struct {
+    const wchar_t* library;
+    const wchar_t* screenshot;
+  } cases[] = {
+      {L"resources\\en-US\\Uitext.dll.mui", L"popup_notice_en-US"},
+      {L"resources\\de-DE\\Uitext.dll.mui", L"popup_notice_de-DE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.library));
+    SetResourceModule(::LoadLibraryExW((BinDir() + c.library).c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(GetResourceModule());
+    EXPECT_FALSE(ShowStringNotice(9999, owner_.get())) << "no such string";
+    EXPECT_TRUE(Popups().empty());
 
-  ASSERT_TRUE(ShowStringNotice(IDS_NOTICE_INSTALLED, owner_.get()));
-  HWND notice = Popups().at(0);
-  EXPECT_EQ(TextOf(notice), GetBrandName());
-  GrowByTimer(notice);
-  EXPECT_EQ(WindowSize(notice).cx, 300);
-  EXPECT_EQ(WindowSize(notice).cy, 175);
-  ::UpdateWindow(notice);
-  PumpFor(100);
-  EXPECT_TRUE(SaveScreenshot(notice, L"popup_notice_en-US"));
+    ASSERT_TRUE(ShowStringNotice(IDS_NOTICE_INSTALLED, owner_.get()));
+    HWND notice = Popups().at(0);
+    EXPECT_EQ(TextOf(notice), GetBrandName());
+    GrowByTimer(notice);
+    EXPECT_EQ(WindowSize(notice).cx, 300);
+    EXPECT_EQ(WindowSize(notice).cy, 175);
+    ::UpdateWindow(notice);
+    PumpFor(100);
+    EXPECT_TRUE(SaveScreenshot(notice, c.screenshot));
 
-  const TextPlacement text = WhereTheTextIs(notice, 100, 25);
-  EXPECT_GT(text.inside, 200) << "the notice's text";
-  EXPECT_EQ(text.beside, 0);
-  EXPECT_GT(CountPixels(notice, {0, 0, 300, 100}, RGB(52, 199, 155), 40), 50) << "the mint brand mark on top";
+    const TextPlacement text = WhereTheTextIs(notice, 100, 25);
+    EXPECT_GT(text.inside, 200) << "the notice's text";
+    EXPECT_EQ(text.beside, 0);
+    EXPECT_GT(CountPixels(notice, {0, 0, 300, 100}, RGB(52, 199, 155), 40), 50) << "the mint brand mark on top";
 
-  ClickLeftAt(CentreOf(notice));
-  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(notice); }, 5000)) << "a click closes it";
-  FreeResourceModule();
+    ClickLeftAt(CentreOf(notice));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(notice); }, 5000)) << "a click closes it";
+    FreeResourceModule();
+  }
+}
+
+TEST_F(PopupTest, EveryNoticeFitsItsTextAreaInEveryLanguage) {
+  // The text area of a notice: 250 x 75 pixels (300 x 175 less the margins),
+  // in the popups' font.
+  HDC dc = ::GetDC(owner_.get());
+  const unique_gdi<HFONT> font(CreateSkinFont(10, FW_BOLD, ::GetDeviceCaps(dc, LOGPIXELSY)));
+  HGDIOBJ old = ::SelectObject(dc, font.get());
+  for (const wchar_t* library : {L"resources\\en-US\\Uitext.dll.mui", L"resources\\de-DE\\Uitext.dll.mui"}) {
+    const unique_hmodule module(::LoadLibraryExW((BinDir() + library).c_str(), nullptr,
+                                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(module);
+    for (UINT id : {IDS_NOTICE_INSTALLED, IDS_NOTICE_UPDATED, IDS_NOTICE_SETTINGS_CHANGED}) {
+      wchar_t notice[1024] = L"";
+      ASSERT_GT(::LoadStringW(module.get(), id, notice, 1024), 0);
+      RECT area{0, 0, 250, 0};
+      ::DrawTextW(dc, notice, -1, &area, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+      EXPECT_LE(area.bottom, 75) << Utf8(library) << " " << id << ": " << Utf8(notice);
+      EXPECT_LE(area.right, 250) << Utf8(library) << " " << id;
+    }
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(owner_.get(), dc);
 }
 
 TEST_F(PopupTest, WithoutItsPictureAPopupShowsItsTextOnAPlainDarkBackground) {
