@@ -201,6 +201,35 @@ TEST_F(SkinnedMessageTest, TheCloseButtonEndsItAndAMissingStringLeavesTheTemplat
   EXPECT_EQ(shown.heading, GetBrandName());
 }
 
+void SendKey(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  ::SendInput(1, &input, sizeof(input));
+}
+
+TEST_F(SkinnedMessageTest, TheKeyboardClosesItWithItsButton) {
+  unique_hmodule module = OpenLibrary(L"resources\\en-US\\Uitext.dll.mui");
+  ASSERT_TRUE(module);
+  for (const WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+    SCOPED_TRACE(key);
+    HWND focus = nullptr;
+    ModalDriver driver(owner_.get(), [&](HWND dialog) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof(info);
+      ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info);
+      focus = info.hwndFocus == ::GetDlgItem(dialog, IDC_MESSAGE_OK) ? info.hwndFocus : nullptr;
+      SendKey(key, true);
+      ::Sleep(50);
+      SendKey(key, false);
+    });
+    EXPECT_EQ(ShowSkinnedMessage(module.get(), owner_.get(), IDS_BACKUP_ALREADY_OPEN, 0), IDOK);
+    ASSERT_TRUE(driver.ran());
+    EXPECT_TRUE(focus) << "the button has the keyboard focus";
+  }
+}
+
 struct BoxContent {
   std::wstring caption;
   std::vector<std::wstring> texts;

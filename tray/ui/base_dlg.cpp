@@ -18,7 +18,8 @@ POINT g_dragStart{};
 void SetFont(HWND dialog, HFONT font, std::initializer_list<int> controlIds) {
   if (!font) return;
   for (const int id : controlIds) {
-    if (HWND control = ::GetDlgItem(dialog, id)) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    HWND control = ::GetDlgItem(dialog, id);
+    if (control) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
 }
 

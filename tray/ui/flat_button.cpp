@@ -107,12 +107,13 @@ bool CursorInside(HWND window) {
 }
 
 // Lets the control's own procedure handle message, then paints the flat face
-// over whatever it drew.
-LRESULT PassOn(const FlatButtonRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = ::CallWindowProcW(record.previousProc, window, message, wParam, lParam);
-  if (OwnProcedurePaints(window, message) && ::IsWindowVisible(window)) {
-    Repaint(window, ShownState(window, record.state));
-  }
+// over whatever it drew. The record is looked up again afterwards: a click the
+// control reported may have ended the dialog and freed it.
+LRESULT PassOn(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = ::CallWindowProcW(previous, window, message, wParam, lParam);
+  if (!OwnProcedurePaints(window, message)) return result;
+  const FlatButtonRecord* record = RecordOf(window);
+  if (record && ::IsWindowVisible(window)) Repaint(window, ShownState(window, record->state));
   return result;
 }
 
@@ -150,11 +151,11 @@ LRESULT CALLBACK FlatButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return ::CallWindowProcW(previous, window, message, wParam, lParam);
     }
     default:
-      return PassOn(*record, window, message, wParam, lParam);
+      return PassOn(record->previousProc, window, message, wParam, lParam);
   }
 
   const FlatButtonTransition next = NextFlatButtonState(record->state, input);
-  if (!next.handled) return PassOn(*record, window, message, wParam, lParam);
+  if (!next.handled) return PassOn(record->previousProc, window, message, wParam, lParam);
   record->state = next.state;
   if (next.trackMouse) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, window, kHoverMs};
