@@ -80,17 +80,6 @@ std::vector<int> GrowByTimer(HWND popup) {
   return heights;
 }
 
-void ClickLeftAt(POINT point) {
-  MoveMouseTo(point);
-  PressLeft();
-  ReleaseLeft();
-}
-
-POINT CentreOf(HWND window) {
-  const RECT rect = WindowRect(window);
-  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 bool ProcessRuns(const wchar_t* name) {
   unique_file snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W entry{};
@@ -235,7 +224,7 @@ TEST_F(PopupTest, AServicePopupWithTheSkipFlagWaitsUntilTheOneWithItsIdHasGone) 
   EXPECT_EQ(Popups().size(), 1u);
 
   GrowByTimer(first);
-  ClickRightAt(CentreOf(first));
+  ClickRightAt(WindowCentre(first));
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(first); }, 5000));
   EXPECT_EQ(CurrentServicePopupId(), 0);
 
@@ -261,13 +250,13 @@ TEST_F(PopupTest, ARightClickClosesWithoutOpeningTheLinkAndALeftClickOpensItOnce
   ASSERT_TRUE(ShowServicePopup(Request(30, false, "https://right.example.test/offer"), owner_.get()));
   HWND right = Popups().at(0);
   GrowByTimer(right);
-  ClickRightAt(CentreOf(right));
+  ClickRightAt(WindowCentre(right));
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(right); }, 5000));
 
   ASSERT_TRUE(ShowServicePopup(Request(31, false, "https://left.example.test/details?id=31"), owner_.get()));
   HWND left = Popups().at(0);
   GrowByTimer(left);
-  ClickLeftAt(CentreOf(left));
+  ClickLeftAt(WindowCentre(left));
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(left); }, 5000));
 
   browser.WaitForLinks(1);
@@ -286,7 +275,7 @@ TEST_F(PopupTest, ALinkThatIsNotAWebPageIsLoggedAndNotOpened) {
     ASSERT_TRUE(ShowServicePopup(Request(++id, false, link), owner_.get()));
     HWND popup = Popups().at(0);
     GrowByTimer(popup);
-    ClickLeftAt(CentreOf(popup));
+    ClickLeftAt(WindowCentre(popup));
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(popup); }, 5000));
   }
   EXPECT_TRUE(LinksOpened(browser).empty());
@@ -343,7 +332,7 @@ TEST_F(PopupTest, TheNoticeShowsItsStringBelowTheBrandMarkTitledWithTheProductNa
     EXPECT_EQ(text.beside, 0);
     EXPECT_GT(CountPixels(notice, {0, 0, 300, 100}, RGB(52, 199, 155), 40), 50) << "the mint brand mark on top";
 
-    ClickLeftAt(CentreOf(notice));
+    ClickLeftAt(WindowCentre(notice));
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(notice); }, 5000)) << "a click closes it";
     FreeResourceModule();
   }

@@ -215,14 +215,6 @@ TEST_F(SkinnedDialogTest, FlatButtonsAreNormalUntilTheMouseComesAndNormalAgainWh
   ::DestroyWindow(dialog);
 }
 
-void SendKey(WORD key, bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  ::SendInput(1, &input, sizeof(input));
-}
-
 TEST_F(SkinnedDialogTest, FlatButtonsStayFlatWhenTheKeyboardMovesTheFocusAndTheSpaceBarClicksThem) {
   SkinnedDialog state;
   HWND dialog = Open(state);
@@ -392,9 +384,7 @@ TEST(LightDialogTest, CentredWithLightButtonsDarkTextOnWhiteAndItsIcons) {
     big = IconSize(reinterpret_cast<HICON>(::SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
     small = IconSize(reinterpret_cast<HICON>(::SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
     SaveScreenshot(dialog, L"light_dialog");
-    MoveMouseTo(ControlCentre(dialog, IDC_LIGHT_BUTTON));
-    PressLeft();
-    ReleaseLeft();
+    ClickLeftAt(ControlCentre(dialog, IDC_LIGHT_BUTTON));
   });
   const INT_PTR result = light.DoModal(IDD_TEST_LIGHT, owner.get());
   ASSERT_TRUE(driver.ran());

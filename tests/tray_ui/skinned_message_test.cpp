@@ -146,11 +146,7 @@ TEST_F(SkinnedMessageTest, ShowsTheProductNameTheMessageAndOneCentredButtonInEac
       ::Sleep(100);
       shown = ReadDialog(dialog);
       if (c.screenshot) SaveScreenshot(dialog, c.screenshot);
-      MoveMouseTo(ControlCentre(dialog, IDC_MESSAGE_OK));
-      ::Sleep(50);
-      PressLeft();
-      ::Sleep(50);
-      ReleaseLeft();
+      ClickLeftAt(ControlCentre(dialog, IDC_MESSAGE_OK));
     });
     const INT_PTR result = ShowSkinnedMessage(module.get(), owner_.get(), IDS_BACKUP_ALREADY_OPEN, 0);
     ASSERT_TRUE(driver.ran());
@@ -189,24 +185,12 @@ TEST_F(SkinnedMessageTest, TheCloseButtonEndsItAndAMissingStringLeavesTheTemplat
   Shown shown;
   ModalDriver driver(owner_.get(), [&](HWND dialog) {
     shown = ReadDialog(dialog);
-    MoveMouseTo(ControlCentre(dialog, IDC_SKIN_CLOSE));
-    ::Sleep(50);
-    PressLeft();
-    ::Sleep(50);
-    ReleaseLeft();
+    ClickLeftAt(ControlCentre(dialog, IDC_SKIN_CLOSE));
   });
   EXPECT_EQ(ShowSkinnedMessage(module.get(), owner_.get(), 9999, 0), IDOK);
   ASSERT_TRUE(driver.ran());
   EXPECT_EQ(shown.message, L"");
   EXPECT_EQ(shown.heading, GetBrandName());
-}
-
-void SendKey(WORD key, bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  ::SendInput(1, &input, sizeof(input));
 }
 
 TEST_F(SkinnedMessageTest, TheKeyboardClosesItWithItsButton) {
@@ -256,13 +240,7 @@ TEST_F(SkinnedMessageTest, WithoutResourcesTheProgramsOwnTextShowsInAPlainMessag
     ModalDriver driver(owner_.get(), [&](HWND box) {
       content.caption = TextOf(box);
       ::EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&content.texts));
-      HWND ok = FindOkButton(box);
-      const RECT rect = WindowRect(ok);
-      MoveMouseTo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-      ::Sleep(50);
-      PressLeft();
-      ::Sleep(50);
-      ReleaseLeft();
+      ClickLeftAt(WindowCentre(FindOkButton(box)));
     });
     EXPECT_EQ(ShowSkinnedMessage(nullptr, owner_.get(), IDS_DESKWATCH_NO_LANGUAGE_RESOURCES, language), IDOK);
     ASSERT_TRUE(driver.ran());

@@ -106,10 +106,12 @@ POINT ClientToScreenPoint(HWND window, int x, int y) {
   return point;
 }
 
-POINT ControlCentre(HWND dialog, int controlId) {
-  const RECT rect = WindowRect(::GetDlgItem(dialog, controlId));
+POINT WindowCentre(HWND window) {
+  const RECT rect = WindowRect(window);
   return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
+
+POINT ControlCentre(HWND dialog, int controlId) { return WindowCentre(::GetDlgItem(dialog, controlId)); }
 
 bool MoveMouseTo(POINT point) {
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
@@ -122,6 +124,20 @@ bool MoveMouseTo(POINT point) {
 
 void PressLeft() { SendMouse(MOUSEEVENTF_LEFTDOWN); }
 void ReleaseLeft() { SendMouse(MOUSEEVENTF_LEFTUP); }
+
+void ClickLeftAt(POINT point) {
+  MoveMouseTo(point);
+  PressLeft();
+  ReleaseLeft();
+}
+
+void SendKey(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  ::SendInput(1, &input, sizeof(input));
+}
 
 void ClickRightAt(POINT point) {
   MoveMouseTo(point);

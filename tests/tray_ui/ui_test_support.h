@@ -26,7 +26,8 @@ RECT WindowRect(HWND window);
 SIZE WindowSize(HWND window);
 // A point of a window's client area in screen coordinates.
 POINT ClientToScreenPoint(HWND window, int x, int y);
-// The centre of a dialog's control in screen coordinates.
+// The centre of a window, or of a dialog's control, in screen coordinates.
+POINT WindowCentre(HWND window);
 POINT ControlCentre(HWND dialog, int controlId);
 
 // Real mouse input (SendInput): the cursor moves to point, buttons go down
@@ -34,7 +35,10 @@ POINT ControlCentre(HWND dialog, int controlId);
 bool MoveMouseTo(POINT point);
 void PressLeft();
 void ReleaseLeft();
+void ClickLeftAt(POINT point);
 void ClickRightAt(POINT point);
+// Real keyboard input: key (a virtual-key code) goes down or up.
+void SendKey(WORD key, bool down);
 
 // The colour shown at (x, y) of window's client area.
 COLORREF PixelAt(HWND window, int x, int y);
