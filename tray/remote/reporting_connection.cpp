@@ -1,0 +1,23 @@
+#include "tray/remote/reporting_connection.h"
+
+#include "common/outside/corekit.h"
+#include "common/win/proc_address.h"
+
+bool CReportingConnection::Obtain(void* caller) {
+  if (m_pReporting) return true;
+  if (!m_hRept) m_hRept.reset(::LoadLibraryW(CFilePaths::GetLocationRept().c_str()));
+  auto get = engb::GetProc<GetReportingInterfaceFn>(m_hRept.get(), kGetReportingInterfaceExport);
+  IReportingInterface* reporting = nullptr;
+  if (get == nullptr || !get(&reporting, kReportingInterfaceIid, nullptr, caller)) return false;
+  m_pReporting.reset(reporting);
+  return Held();
+}
+
+void CReportingConnection::Release() {
+  m_pReporting.reset();
+  m_hRept.reset();
+}
+
+bool CReportingConnection::GetRemoteSessions(std::vector<std::string>& sessions) {
+  return m_pReporting && m_pReporting->GetRemoteSessions(&sessions);
+}
