@@ -39,4 +39,15 @@ std::string EncryptPassword(std::string_view password, std::string_view key, std
   return Base64(std::string_view(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n + last)));
 }
 
+std::string MakeDescriptor(const std::string& name, const std::string& databaseId, const std::string& keyPart,
+                           const std::string& user, const std::string& password, const std::string& start) {
+  std::string key = databaseId + keyPart, iv = keyPart + databaseId;
+  key.resize(24, '0');
+  iv.resize(8, '0');
+  std::string descriptor = "S|" + name + "|" + databaseId + "|" + keyPart + "|" + user + "|" +
+                           EncryptPassword(password, key, iv);
+  if (!start.empty()) descriptor += "|" + start;
+  return descriptor;
+}
+
 }  // namespace engb::test

@@ -13,4 +13,11 @@ std::string EncryptPassword(std::string_view password, std::string_view key, std
 std::string Base64(std::string_view bytes);
 std::string Unbase64(std::string_view text);
 
+// A whole descriptor as the descriptor maker writes it:
+// "S|name|databaseId|keyPart|user|<encrypted password>|start". The key is
+// databaseId + keyPart and the IV keyPart + databaseId, each cut or filled
+// with '0' to 24 and 8 bytes. An empty start leaves field 6 out.
+std::string MakeDescriptor(const std::string& name, const std::string& databaseId, const std::string& keyPart,
+                           const std::string& user, const std::string& password, const std::string& start);
+
 }  // namespace engb::test

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <wchar.h>
 
+#include <iterator>
+
 using namespace engb::remote;
 
 std::vector<std::string> BuildSessionList(CReportingConnection& reporting, void* caller,
