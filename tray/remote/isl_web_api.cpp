@@ -42,7 +42,6 @@ bool CIslWebApi::LoginAndGetSessionId(const char* descriptor) {
   const bool built = BuildLoginBody(*user, password.View(), body);
   password.Wipe();
   if (!built || FAILED(m_http.Post(url->path.c_str(), body.data(), body.size()))) return false;
-  WipeText(body);
 
   auto sessionId = LoginSessionId(std::string_view(m_http.Response(), m_http.ResponseLength()));
   if (!sessionId) return false;

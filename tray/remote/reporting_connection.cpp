@@ -8,8 +8,9 @@ bool CReportingConnection::Obtain(void* caller) {
   if (!m_hRept) m_hRept.reset(::LoadLibraryW(CFilePaths::GetLocationRept().c_str()));
   auto get = engb::GetProc<GetReportingInterfaceFn>(m_hRept.get(), kGetReportingInterfaceExport);
   IReportingInterface* reporting = nullptr;
-  if (get == nullptr || !get(&reporting, kReportingInterfaceIid, nullptr, caller)) return false;
+  const bool obtained = get != nullptr && get(&reporting, kReportingInterfaceIid, nullptr, caller);
   m_pReporting.reset(reporting);
+  if (!obtained) m_pReporting.reset();  // an interface handed out with "false" is given back
   return Held();
 }
 
