@@ -4,7 +4,8 @@
 
 namespace engb::tray {
 
-CWorkstationLockWatcher::CWorkstationLockWatcher(std::function<void()> lock) : lock_(std::move(lock)) {}
+CWorkstationLockWatcher::CWorkstationLockWatcher(std::function<void()> lock, std::wstring eventName)
+    : lock_(std::move(lock)), eventName_(std::move(eventName)) {}
 
 CWorkstationLockWatcher::~CWorkstationLockWatcher() { Stop(kLockWatcherStopWaitMs); }
 
@@ -15,7 +16,7 @@ bool CWorkstationLockWatcher::running() const {
 bool CWorkstationLockWatcher::Start() {
   if (running()) return true;
   if (!lockEvent_) {
-    lockEvent_.reset(::CreateEventExW(CSecAttrib::Shared(CSecAttrib::Kind::Event).get(), kLockWorkstationEvent, 0,
+    lockEvent_.reset(::CreateEventExW(CSecAttrib::Shared(CSecAttrib::Kind::Event).get(), eventName_.c_str(), 0,
                                       CSecAttrib::UserRights(CSecAttrib::Kind::Event)));
   }
   if (!stopEvent_) stopEvent_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

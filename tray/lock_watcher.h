@@ -10,6 +10,7 @@
 #include "common/win/unique_handle.h"
 
 #include <functional>
+#include <string>
 
 namespace engb::tray {
 
@@ -18,8 +19,9 @@ inline constexpr DWORD kLockWatcherStopWaitMs = 1000;
 
 class CWorkstationLockWatcher {
  public:
-  // lock runs on the watcher's thread for every signal.
-  explicit CWorkstationLockWatcher(std::function<void()> lock);
+  // lock runs on the watcher's thread for every signal of the event named
+  // eventName.
+  explicit CWorkstationLockWatcher(std::function<void()> lock, std::wstring eventName = kLockWorkstationEvent);
   ~CWorkstationLockWatcher();
   CWorkstationLockWatcher(const CWorkstationLockWatcher&) = delete;
   CWorkstationLockWatcher& operator=(const CWorkstationLockWatcher&) = delete;
@@ -32,6 +34,7 @@ class CWorkstationLockWatcher {
   static DWORD WINAPI Run(void* self);
 
   std::function<void()> lock_;
+  const std::wstring eventName_;
   unique_handle lockEvent_;
   unique_handle stopEvent_;
   unique_handle thread_;

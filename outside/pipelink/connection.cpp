@@ -222,7 +222,8 @@ void Connection::Answer(const Inbound& inbound) {
     handler_(&message, nullptr, &result);
     return;
   }
-  std::vector<std::uint8_t> buffer(kMaxData);
+  static_assert(kPipelinkReplyCapacity == kMaxData, "a reply fits one frame");
+  std::vector<std::uint8_t> buffer(kPipelinkReplyCapacity);
   IpcMessage reply{};
   reply.data = buffer.data();
   const bool answered = handler_(&message, &reply, &result);

@@ -19,16 +19,14 @@ extern "C" __declspec(dllexport) int __cdecl HandleIpcRequestFromWebFilterServer
                                                                                   IpcMessage* reply) {
   const int result = static_cast<int>(standin::DwordSetting(webfilter::kResult, 1));
   const auto replyData = engb::BytesFromHex(engb::Utf8FromWide(standin::StringSetting(webfilter::kReplyData, L"")));
-  // The answer stays valid until the next request on this thread, long after
-  // the pipe library has copied it.
-  thread_local std::vector<std::uint8_t> answer;
-  answer = replyData.value_or(std::vector<std::uint8_t>{});
-  if (answer.size() > 0xFFFF) answer.resize(0xFFFF);
-  if (reply != nullptr && message != nullptr && message->wait != 0) {
+  std::vector<std::uint8_t> answer = replyData.value_or(std::vector<std::uint8_t>{});
+  if (answer.size() > kPipelinkReplyCapacity) answer.resize(kPipelinkReplyCapacity);
+  // The pipe library's reply record comes with its own buffer for the answer.
+  if (reply != nullptr && reply->data != nullptr && message != nullptr && message->wait != 0) {
     reply->sessionId = message->sessionId;
     reply->id = message->id;
     reply->size = static_cast<std::uint16_t>(answer.size());
-    if (!answer.empty()) reply->data = answer.data();
+    std::copy(answer.begin(), answer.end(), static_cast<std::uint8_t*>(reply->data));
   }
 
   standin::JournalEntry entry("HandleIpcRequestFromWebFilterServer");

@@ -69,7 +69,7 @@ void OnConnection(void* context, PipelinkConnection connection, bool connected, 
   standin::JournalEntry(connected ? "connected" : "disconnected")
       .Add("pipe", side->label)
       .Add("connection", static_cast<long long>(connection))
-      .Add("pid", static_cast<long long>(clientProcessId))
+      .Add("client_pid", static_cast<long long>(clientProcessId))
       .AppendTo(g_journal);
   std::printf("%s %s (connection %u, process %u)\n", side->label, connected ? "connected" : "disconnected",
               connection, clientProcessId);

@@ -4,7 +4,7 @@
 // Every message a tray sends is journaled with its bytes in hex:
 //   {"op":"message","pipe":"clientmanager","connection":1,"session":1,"id":46,
 //    "wait":1,"size":0,"data":"","answered":true,"reply":"01"}
-// as is every connection ("connected"/"disconnected" with the client's pid)
+// as is every connection ("connected"/"disconnected" with "client_pid")
 // and every message sent to a tray from cmsim's command line ("sent", with
 // "delivered" and, for a message that waits, "answered", "result", "reply").
 //
