@@ -1,9 +1,9 @@
 // pipe_squatter NAME byte|silent|pipelink [READY_EVENT]
 //
 // Holds the pipe NAME the way a program other than the expected server
-// might: a byte-mode pipe, a message pipe that never greets, or a genuine
-// Pipelink server (to be run under another account). Signals READY_EVENT
-// once the pipe exists, then serves until it is ended.
+// might: a byte-mode pipe, a message pipe that never greets, or a Pipelink
+// server of its own. Signals READY_EVENT once the pipe exists, then serves
+// until it is ended.
 #include "common/outside/pipelink_server.h"
 #include "common/win/unique_handle.h"
 

@@ -496,14 +496,6 @@ TEST_F(PipelinkTest, ARefusedNameIsTakenOnceTheRealServerHoldsIt) {
   EXPECT_TRUE(WaitUntil([&] { return SendMsgToServer(client_, &message, nullptr); }, 20000));
 }
 
-TEST_F(PipelinkTest, APipelinkServerOfAnotherAccountIsRefused) {
-  if (RunningUnderWine()) {
-    GTEST_SKIP() << "Wine runs every process as the same account; the decision on the token users is tested in "
-                    "ServerTrust.OnlyLocalSystemOrTheClientsOwnUserIsTrusted";
-  }
-  GTEST_SKIP() << "needs a second Windows account to run pipe_squatter.exe pipelink under";
-}
-
 TEST(ServerTrust, OnlyLocalSystemOrTheClientsOwnUserIsTrusted) {
   auto sid = [](const wchar_t* text) {
     PSID sid = nullptr;
