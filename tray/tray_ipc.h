@@ -83,7 +83,8 @@ bool ForwardCopyData(const void* data, DWORD cbData);
 // "SendMsgToServer(ID_SET_ALLOW_REMOTE_CONNECTION)  failed".
 bool SendAllowRemoteConnection(WPARAM wParam);
 
-// True when Pipelink is loaded and the client-manager client runs.
+// True when Pipelink is loaded and the client-manager client runs (also while
+// it waits for its server to come back).
 bool HasClientManagerPipe();
 
 // WM_USER+1: takes the oldest queued message, dispatches it and frees it.

@@ -34,6 +34,7 @@
 #include "bridge/avcontrol/client_manager.h"
 #include "bridge/avcontrol/core/internal_request.h"
 #include "bridge/service_messages.h"
+#include "common/core/scope_exit.h"
 #include "common/install_locations.h"
 #include "common/win/registry.h"
 #include "common/win/text_convert.h"
@@ -104,14 +105,11 @@ int Serve(const Options& options) {
       return 1;
     }
   }
-  struct PipesOff {
-    bool on;
-    ~PipesOff() {
-      if (!on) return;
-      cmsim::StopPipeControl();
-      cmsim::StopPipeServers();
-    }
-  } pipesOff{options.pipes};
+  const auto pipesOff = engb::scope_exit([&] {
+    if (!options.pipes) return;
+    cmsim::StopPipeControl();
+    cmsim::StopPipeServers();
+  });
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = ClientManagerProc;
@@ -207,7 +205,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"post") return Post(options);
   if (command == L"copydata") return CopyData(options);
   if (command == L"quit") return Quit();
-  if (command == L"send") return options.positional.empty() ? 2 : cmsim::ForwardToServe(arguments);
+  if (command == L"send") {
+    if (options.positional.size() != 1 || !cmsim::ParseMessageId(options.positional[0])) return 2;
+    return cmsim::ForwardToServe(cmsim::SendArguments(options));
+  }
   if (command == L"network") {
     if (options.positional.empty() || !cmsim::ParseNetworkAnswer(options.positional[0])) return 2;
     return cmsim::ForwardToServe(arguments);

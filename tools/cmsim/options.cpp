@@ -76,4 +76,23 @@ bool ParseOptions(const std::vector<std::wstring>& arguments, Options* options) 
   return true;
 }
 
+std::optional<std::uint16_t> ParseMessageId(const std::wstring& text) {
+  wchar_t* end = nullptr;
+  const unsigned long value = std::wcstoul(text.c_str(), &end, 0);
+  if (text.empty() || end == nullptr || *end != L'\0' || value > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::vector<std::wstring> SendArguments(const Options& options) {
+  std::vector<std::wstring> arguments = {L"send"};
+  arguments.insert(arguments.end(), options.positional.begin(), options.positional.end());
+  if (options.wait) arguments.push_back(L"--wait");
+  arguments.insert(arguments.end(), {L"--pipe", options.pipe, L"--session", std::to_wstring(options.session)});
+  for (const auto& block : options.data) {
+    arguments.push_back(L"--data");
+    arguments.push_back(engb::WideFromUtf8(engb::HexFromBytes(block.data(), block.size())));
+  }
+  return arguments;
+}
+
 }  // namespace cmsim

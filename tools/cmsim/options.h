@@ -32,4 +32,12 @@ struct Options {
 // is unknown, lacks its value or its value is malformed.
 bool ParseOptions(const std::vector<std::wstring>& arguments, Options* options);
 
+// A message id: a number from 0 to 65535 (decimal, or hex with 0x).
+std::optional<std::uint16_t> ParseMessageId(const std::wstring& text);
+
+// The arguments of a send that another process parses the same way: every
+// data block as --data in hex (a file is read here, where its path means
+// what the user meant).
+std::vector<std::wstring> SendArguments(const Options& options);
+
 }  // namespace cmsim

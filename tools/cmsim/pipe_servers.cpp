@@ -109,9 +109,10 @@ void StopPipeServers() {
 void SetNetworkAnswer(NetworkAnswer answer) { g_networkAnswer = answer; }
 
 bool SendToTray(const Options& options) {
-  if (options.positional.empty()) return false;
+  const auto parsed = options.positional.empty() ? std::nullopt : ParseMessageId(options.positional[0]);
+  if (!parsed) return false;
+  const std::uint16_t id = *parsed;
   const PipeSide& side = options.pipe == L"webfilter" ? g_sides[1] : g_sides[0];
-  const auto id = static_cast<std::uint16_t>(std::wcstoul(options.positional[0].c_str(), nullptr, 0));
   std::vector<std::vector<std::uint8_t>> blocks = options.data;
   if (blocks.empty()) blocks.emplace_back();
   bool all = true;
