@@ -69,7 +69,11 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 bool StartPipeControl() {
   engb::unique_handle ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ready) return false;
-  g_thread = std::thread([event = ready.get()] {
+  // The window shares the desktop of the caller's thread (the service
+  // desktop with --service-desktop), where "cmsim send" looks for it.
+  HDESK desktop = ::GetThreadDesktop(::GetCurrentThreadId());
+  g_thread = std::thread([event = ready.get(), desktop] {
+    if (desktop != nullptr) ::SetThreadDesktop(desktop);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = ControlProc;
