@@ -5,7 +5,6 @@
 #include "common/outside/rulestore.h"
 #include "common/policy_access.h"
 #include "res/tray/tray_resources.h"
-#include "tray/core/ipc_layouts.h"
 #include "tray/core/tray_commands.h"
 #include "tray/main_window_ids.h"
 #include "tray/open_url.h"
@@ -112,30 +111,12 @@ void OnTimer(HWND window, UINT_PTR id) {
   }
 }
 
-LRESULT ForwardCopyData(const COPYDATASTRUCT* data) {
+// Copy data for the client manager (dwData 0) is forwarded; anything else
+// is not for the tray.
+LRESULT OnCopyData(const COPYDATASTRUCT* data) {
   if (data == nullptr || data->dwData != 0) return 0;
-  // The pipe record's size field holds 16 bits.
-  const auto size = static_cast<std::uint16_t>(data->cbData & 0xFFFF);
-  if (SendTrayMessage(PipeTarget::ClientManager, ID_FORWARD_COPYDATA, data->lpData, size) == SendResult::Failed) {
-    LogMessage("%s", kLogSendFailed);
-  }
+  ForwardCopyData(data->lpData, data->cbData);
   return 1;
-}
-
-LRESULT SetAllowRemoteConnection(WPARAM wParam) {
-  const std::uint8_t allowed = static_cast<std::uint8_t>(wParam & 0xFF);
-  const bool sent = SendTrayMessage(PipeTarget::ClientManager, ID_SET_ALLOW_REMOTE_CONNECTION, &allowed,
-                                    sizeof allowed) == SendResult::Sent;
-  if (!sent) LogMessage("%s", kLogAllowRemoteFailed);
-  return sent ? 1 : 0;
-}
-
-LRESULT ForwardTrayRequest(WPARAM wParam, LPARAM lParam) {
-  const auto data = TrayRequestData(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
-  const SendResult result =
-      SendTrayMessage(PipeTarget::ClientManager, ID_FORWARD_TRAY_REQUEST, data.data(), static_cast<std::uint16_t>(data.size()));
-  if (result == SendResult::Failed) LogMessage("%s", kLogSendFailed);
-  return result == SendResult::Sent ? 1 : 0;
 }
 
 LRESULT IsOnlineBackupAllowed(LPARAM lParam) {
@@ -177,7 +158,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       ShutdownTrayIpc();
       return 1;
     case WM_COPYDATA:
-      return ForwardCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_COMMAND:
       return OnCommand(window, wParam, lParam);
     case WM_TIMER:
@@ -187,9 +168,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       ProcessQueuedMessage();
       return 0;
     case kMsgSetAllowRemoteConnection:
-      return SetAllowRemoteConnection(wParam);
+      return SendAllowRemoteConnection(wParam) ? 1 : 0;
     case kMsgForwardTrayRequest:
-      return ForwardTrayRequest(wParam, lParam);
+      return ForwardTrayRequest(wParam, lParam) ? 1 : 0;
     case kMsgIsOnlineBackupAllowed:
       return IsOnlineBackupAllowed(lParam);
     case kMsgTrayIcon:

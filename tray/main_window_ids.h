@@ -18,7 +18,7 @@ inline constexpr wchar_t kAvTrayTitle[] = L"ZeltoTrayMainWnd";
 inline constexpr UINT kAvTrayHideIconMessage = 0x80C8;
 
 enum MainWindowMessage : UINT {
-  kMsgQueuedPipeMessage = WM_USER + 1,         // a one-way pipe message is queued
+  kMsgQueuedPipeMessage = WM_USER + 1,         // a one-way pipe message is queued: ProcessQueuedMessage
   kMsgSetAllowRemoteConnection = WM_USER + 3,  // wParam: 1 allowed, 0 not
   kMsgForwardTrayRequest = WM_USER + 89,       // wParam, lParam forwarded to the client manager
   kMsgIsOnlineBackupAllowed = WM_USER + 90,    // lParam: user name (wide text)

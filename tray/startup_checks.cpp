@@ -1,7 +1,6 @@
 #include "tray/startup_checks.h"
 
 #include "common/install_locations.h"
-#include "common/logging.h"
 #include "common/outside/corekit.h"
 #include "common/outside/rulestore.h"
 #include "common/outside/uitext.h"
@@ -9,9 +8,7 @@
 #include "common/win/registry.h"
 #include "common/win/text_convert.h"
 #include "tray/core/browser_command.h"
-#include "tray/core/ipc_layouts.h"
 #include "tray/tray_ipc.h"
-#include "tray/tray_texts.h"
 
 #include <windows.h>
 
@@ -34,12 +31,7 @@ void CheckLoginDetails(CPolicyDB& db) {
   ::GetUserNameW(user, &chars);
   const std::string path = Utf8FromWide(*browser);
   if (db.CheckLoginDetails(user, path.c_str())) return;
-  if (!HasClientManagerPipe()) return;
-  const std::vector<std::uint8_t> data = LoginDetailsData(user, path);
-  if (SendTrayMessage(PipeTarget::ClientManager, ID_USER_LOGIN_DETAILS, data.data(),
-                      static_cast<std::uint16_t>(data.size())) == SendResult::Failed) {
-    LogMessage("%s", kLogSendFailed);
-  }
+  if (HasClientManagerPipe()) SendUserLoginDetails(user, path);
 }
 
 // Reads and removes the user's copy of the product key; the notice to show.

@@ -4,8 +4,6 @@
 namespace engb::tray {
 
 inline constexpr char kLogEndSession[] = "End session received";
-inline constexpr char kLogSendFailed[] = "SendMsgToServer failed";
-inline constexpr char kLogAllowRemoteFailed[] = "SendMsgToServer(ID_SET_ALLOW_REMOTE_CONNECTION)  failed";
 inline constexpr char kLogRefusedLink[] = "OpenUrl: not a web page, not opened: %s";
 inline constexpr char kLogLogPathTooLong[] = "Log...: the log file's path does not fit the command line";
 

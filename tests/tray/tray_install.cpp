@@ -26,8 +26,8 @@ BOOL CALLBACK CountIcons(HWND window, LPARAM count) {
 }  // namespace
 
 std::vector<std::wstring> TrayFiles(bool withResources) {
-  std::vector<std::wstring> files = {L"Deskwatch.exe", L"Corekit.dll", L"Rulestore.dll", L"Pipelink.dll",
-                                     L"Gzipkit.dll",   L"Desktop.ico"};
+  std::vector<std::wstring> files = {L"Deskwatch.exe", L"Corekit.dll", L"Rulestore.dll", L"Gzipkit.dll",
+                                     L"Pipelink.dll",  L"Rulecache.dll", L"Webfilter.dll", L"Desktop.ico"};
   if (withResources) {
     files.push_back(L"resources\\Uitext.dll");
     files.push_back(L"resources\\en-US\\Uitext.dll.mui");
