@@ -38,17 +38,15 @@ std::wstring ScreenshotDir() {
   return dir;
 }
 
-bool SaveScreenshot(const std::wstring& name, const RECT* area) {
-  RECT rect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-  if (area != nullptr) rect = *area;
+namespace {
+
+// A copy of the screen area in a bitmap of this process.
+unique_gdi<HBITMAP> CopyScreen(const RECT& rect) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return false;
-
-  GdiplusSession gdiplus;
-  if (!gdiplus.ok()) return false;
+  if (width <= 0 || height <= 0) return {};
   const HDC screen = ::GetDC(nullptr);
-  if (screen == nullptr) return false;
+  if (screen == nullptr) return {};
   unique_gdi<HBITMAP> bitmap(::CreateCompatibleBitmap(screen, width, height));
   const HDC memory = ::CreateCompatibleDC(screen);
   bool copied = false;
@@ -59,8 +57,40 @@ bool SaveScreenshot(const std::wstring& name, const RECT* area) {
   }
   if (memory != nullptr) ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
-  if (!copied) return false;
+  if (!copied) return {};
+  return bitmap;
+}
 
+}  // namespace
+
+std::vector<uint32_t> CaptureScreen(const RECT& area) {
+  const unique_gdi<HBITMAP> bitmap = CopyScreen(area);
+  if (!bitmap) return {};
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  const HDC screen = ::GetDC(nullptr);
+  const int rows = ::GetDIBits(screen, bitmap.get(), 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  if (rows != height) return {};
+  for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+  return pixels;
+}
+
+bool SaveScreenshot(const std::wstring& name, const RECT* area) {
+  RECT rect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  if (area != nullptr) rect = *area;
+  GdiplusSession gdiplus;
+  if (!gdiplus.ok()) return false;
+  const unique_gdi<HBITMAP> bitmap = CopyScreen(rect);
+  if (!bitmap) return false;
   Gdiplus::Bitmap image(bitmap.get(), nullptr);
   const std::wstring path = ScreenshotDir() + name + L".png";
   return image.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;

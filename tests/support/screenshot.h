@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engb::test {
 
@@ -16,6 +18,10 @@ std::wstring ScreenshotDir();
 // as a PNG file named name (".png" is added) in ScreenshotDir(). True when
 // written.
 bool SaveScreenshot(const std::wstring& name, const RECT* area = nullptr);
+
+// The pixels of the screen area (screen coordinates), row by row from the
+// top, as 0x00RRGGBB values; empty when the screen could not be read.
+std::vector<uint32_t> CaptureScreen(const RECT& area);
 
 // Saves the screen area that window covers.
 bool SaveWindowScreenshot(const std::wstring& name, HWND window);

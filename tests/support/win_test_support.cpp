@@ -62,10 +62,14 @@ bool Child::Running() const {
   return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
+// Reads what the pipe holds without waiting for its end: a process the child
+// started may have inherited the write end and keep it open long after.
 void Child::Drain() {
   char buffer[4096];
+  DWORD available = 0;
   DWORD got = 0;
-  while (::ReadFile(stdoutRead_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+  while (::PeekNamedPipe(stdoutRead_.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+         ::ReadFile(stdoutRead_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
     output_.append(buffer, got);
   }
 }
@@ -85,7 +89,7 @@ std::optional<DWORD> Child::Wait(DWORD timeoutMs) {
     if (::WaitForSingleObject(process_.get(), 20) == WAIT_OBJECT_0) break;
     if (::GetTickCount64() > deadline) return std::nullopt;
   }
-  Drain();  // the child is gone: its end of the pipe is closed
+  Drain();  // the child is gone: all it wrote is in the pipe
   DWORD code = 0;
   ::GetExitCodeProcess(process_.get(), &code);
   return code;

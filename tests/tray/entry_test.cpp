@@ -98,7 +98,11 @@ TEST(TrayEntry, WithoutAPolicyPageTheManagementPortalOfTheSettingsOpens) {
 TEST(TrayEntry, HideZeltoTrayIconTellsTheAntivirusTrayAndExits) {
   std::atomic<HWND> avTray{nullptr};
   std::atomic<bool> told{false};
+  // Wine gives a new thread the default desktop; the window must be on the
+  // test's desktop, where the tray looks for it.
+  const HDESK desktop = ::GetThreadDesktop(::GetCurrentThreadId());
   std::thread owner([&] {
+    ::SetThreadDesktop(desktop);
     static std::atomic<bool>* s_told = &told;
     WNDCLASSW windowClass{};
     windowClass.lpszClassName = L"0c4e8b13-7d25-4a96-b1f0-e3a5d2697c4b";
@@ -117,7 +121,7 @@ TEST(TrayEntry, HideZeltoTrayIconTellsTheAntivirusTrayAndExits) {
     ::DestroyWindow(window);
   });
   while (avTray.load() == nullptr) ::Sleep(10);
-
+  EXPECT_EQ(::FindWindowW(L"0c4e8b13-7d25-4a96-b1f0-e3a5d2697c4b", L"ZeltoTrayMainWnd"), avTray.load());
   TrayInstall install(L"tray-hide-zelto");
   bool showedWindow = true;
   EXPECT_EQ(RunMode(install, L"hide_zelto_tray_icon", &showedWindow), 0u);

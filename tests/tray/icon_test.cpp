@@ -10,40 +10,12 @@
 namespace engb::test {
 namespace {
 
-constexpr wchar_t kShellIconClass[] = L"__wine_tray_icon";
-
 constexpr char kAntivirusDevice[] = R"({
   "this_device": 1,
   "devices": [{"id": 1, "host_name": "WS-TEST-03"}],
   "services": [{"id": 1, "name": "Antivirus", "installed": true, "enabled": true}],
   "support_display_available": true
 })";
-
-BOOL CALLBACK FindIconChild(HWND window, LPARAM found) {
-  wchar_t name[64] = L"";
-  ::GetClassNameW(window, name, 64);
-  if (std::wstring(name) != kShellIconClass) return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
-
-BOOL CALLBACK FindIcon(HWND window, LPARAM found) {
-  if (FindIconChild(window, found) == FALSE) return FALSE;
-  ::EnumChildWindows(window, FindIconChild, found);
-  return *reinterpret_cast<HWND*>(found) == nullptr;
-}
-
-// The shell's window for the (only) icon of the notification area.
-HWND ShellIconWindow(DWORD timeoutMs = 10000) {
-  const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-  do {
-    HWND found = nullptr;
-    ::EnumWindows(FindIcon, reinterpret_cast<LPARAM>(&found));
-    if (found != nullptr) return found;
-    ::Sleep(50);
-  } while (::GetTickCount64() < end);
-  return nullptr;
-}
 
 bool WaitForIconCount(int count, DWORD timeoutMs = 10000) {
   const ULONGLONG end = ::GetTickCount64() + timeoutMs;
@@ -70,12 +42,15 @@ class TrayIconTest : public ::testing::Test {
     }
     EXPECT_TRUE(WaitForIconCount(0)) << "the icon stays after the program ended";
   }
-  // Clicks the icon in the notification area.
+  // Clicks the icon in the notification area: the shell finds the icon under
+  // the point and tells its owner.
   void Click(UINT down, UINT up) {
-    const HWND icon = ShellIconWindow();
-    ASSERT_NE(icon, nullptr);
-    ::PostMessageW(icon, down, 0, MAKELPARAM(4, 4));
-    ::PostMessageW(icon, up, 0, MAKELPARAM(4, 4));
+    POINT client{}, screen{};
+    const HWND taskbar = ShellIconSpot(&client, &screen);
+    ASSERT_NE(taskbar, nullptr);
+    ::SetCursorPos(screen.x, screen.y);
+    ::PostMessageW(taskbar, down, 0, MAKELPARAM(client.x, client.y));
+    ::PostMessageW(taskbar, up, 0, MAKELPARAM(client.x, client.y));
   }
 
   TrayInstall install_{L"tray-icon"};
@@ -126,11 +101,6 @@ TEST_F(TrayIconTest, ADoubleClickDoesNothingWithoutTheAntivirusProgram) {
 TEST_F(TrayIconTest, ARightClickOpensTheMenuNextToTheIcon) {
   install_.SetAntivirusUi(true);
   StartTray(kAntivirusDevice);
-  const HWND icon = ShellIconWindow();
-  ASSERT_NE(icon, nullptr);
-  RECT iconRect{};
-  ::GetWindowRect(icon, &iconRect);
-  ::SetCursorPos((iconRect.left + iconRect.right) / 2, (iconRect.top + iconRect.bottom) / 2);
   Click(WM_RBUTTONDOWN, WM_RBUTTONUP);
   const HWND menu = WaitForWindow(L"#32768", nullptr);
   ASSERT_NE(menu, nullptr) << "no popup menu";

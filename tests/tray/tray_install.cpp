@@ -1,26 +1,23 @@
 #include "tests/tray/tray_install.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/screenshot.h"
+
+#include <algorithm>
 
 namespace engb::test {
 namespace {
 
 constexpr wchar_t kTrayClass[] = L"_TLVN_TRAY_";
-// Each icon of Wine's notification area is a window of this class.
-constexpr wchar_t kShellIconClass[] = L"__wine_tray_icon";
 
-BOOL CALLBACK CountIcon(HWND window, LPARAM count) {
-  wchar_t name[64] = L"";
-  ::GetClassNameW(window, name, 64);
-  if (std::wstring(name) == kShellIconClass) ++*reinterpret_cast<int*>(count);
-  return TRUE;
-}
+// Wine's shell draws the icons of the notification area into its taskbar,
+// right-aligned, one square slot each: the small icon size with a border of
+// 2 pixels on every side.
+int IconSlotSize() { return ::GetSystemMetrics(SM_CXSMICON) + 4; }
 
-// Icons are top-level windows, or children (at any depth) of the taskbar.
-BOOL CALLBACK CountIcons(HWND window, LPARAM count) {
-  CountIcon(window, count);
-  ::EnumChildWindows(window, CountIcon, count);
-  return TRUE;
+HWND VisibleTaskbar(RECT* rect) {
+  const HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (taskbar == nullptr || !::IsWindowVisible(taskbar) || !::GetWindowRect(taskbar, rect)) return nullptr;
+  return taskbar;
 }
 
 }  // namespace
@@ -78,9 +75,35 @@ bool WaitForNoTrayWindow(DWORD timeoutMs) {
 }
 
 int ShellIconCount() {
+  RECT rect{};
+  if (VisibleTaskbar(&rect) == nullptr) return 0;  // the shell hides an empty taskbar
+  const std::vector<uint32_t> pixels = CaptureScreen(rect);
+  const int width = rect.right - rect.left;
+  const int slot = IconSlotSize();
+  const int height = std::min<int>(slot, rect.bottom - rect.top);
+  if (pixels.empty()) return -1;
+  // A slot that holds an icon is not of one colour; the first plain slot ends
+  // the row. Window buttons start at the other end of the taskbar.
   int count = 0;
-  ::EnumWindows(CountIcons, reinterpret_cast<LPARAM>(&count));
+  for (; (count + 1) * slot <= width / 2; ++count) {
+    const int right = width - count * slot;
+    const uint32_t first = pixels[static_cast<size_t>(right - slot)];
+    bool plain = true;
+    for (int y = 0; y < height && plain; ++y)
+      for (int x = right - slot; x < right && plain; ++x) plain = pixels[static_cast<size_t>(y) * width + x] == first;
+    if (plain) break;
+  }
   return count;
+}
+
+HWND ShellIconSpot(POINT* client, POINT* screen) {
+  RECT rect{};
+  const HWND taskbar = VisibleTaskbar(&rect);
+  if (taskbar == nullptr) return nullptr;
+  const int slot = IconSlotSize();
+  *client = POINT{rect.right - rect.left - slot / 2, slot / 2};
+  *screen = POINT{rect.left + client->x, rect.top + client->y};
+  return taskbar;
 }
 
 }  // namespace engb::test

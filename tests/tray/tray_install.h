@@ -42,8 +42,13 @@ HWND WaitForTrayWindow(DWORD timeoutMs = 20000);
 // Waits until no tray main window exists any more.
 bool WaitForNoTrayWindow(DWORD timeoutMs = 20000);
 
-// Windows that the shell's notification area shows for icons.
+// The icons the shell's notification area shows, counted on the screen; -1
+// when the screen cannot be read.
 int ShellIconCount();
+// The taskbar that shows the icons, with the centre of the first icon (the
+// rightmost) in the taskbar's client and in screen coordinates; null while no
+// taskbar shows.
+HWND ShellIconSpot(POINT* client, POINT* screen);
 
 // Waits for a top-level window of the given class (and title, when given) of
 // any process; null when none appeared in time.
