@@ -4,6 +4,7 @@
 #include "common/localized_resources.h"
 #include "common/logging.h"
 #include "common/resource_module.h"
+#include "common/win/module_path.h"
 #include "common/win/unique_handle.h"
 #include "res/tray/tray_resources.h"
 #include "tray/core/command_line.h"
@@ -94,6 +95,10 @@ int RunTray(ITrayActions& actions) {
 int RunDeskwatch(const wchar_t* commandLine, ITrayActions& actions) {
   // Libraries the tray loads by name come from the system folder or its own.
   ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  // The skins are found relative to the current directory ("images\..."),
+  // which for a program started at logon is the system folder.
+  const std::wstring folder = FolderOf(GetModulePath());
+  if (!folder.empty()) ::SetCurrentDirectoryW(folder.c_str());
 
   wchar_t path[MAX_PATH] = L"";
   const HMODULE resources = LoadLocalizedResources(path);

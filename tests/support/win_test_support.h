@@ -17,6 +17,17 @@ std::wstring BinDir();
 std::string Utf8(const std::wstring& wide);
 std::wstring Wide(const std::string& utf8);
 
+// Polls until predicate() holds; false when the time ran out first.
+template <typename Predicate>
+bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (::GetTickCount64() > deadline) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
 // A child process with its standard output captured.
 class Child {
  public:

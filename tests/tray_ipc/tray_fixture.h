@@ -26,15 +26,6 @@
 
 namespace engb::test {
 
-template <typename Predicate>
-bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
 
 // A hidden top-level window with its own message loop, playing the tray's
 // main window.
