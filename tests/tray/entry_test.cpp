@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -77,9 +78,14 @@ TEST(TrayEntry, DesktopIconModesOpenTheirPagesWithoutAWindow) {
     bool showedWindow = true;
     EXPECT_EQ(RunMode(install, c.arguments, &showedWindow), 0u);
     EXPECT_FALSE(showedWindow);
-    EXPECT_EQ(browser.WaitForLinks(c.links.size()), c.links);
+    // Each page starts a browser of its own; they may record in any order.
+    auto sorted = [](std::vector<std::string> links) {
+      std::sort(links.begin(), links.end());
+      return links;
+    };
+    EXPECT_EQ(sorted(browser.WaitForLinks(c.links.size())), sorted(c.links));
     ::Sleep(300);  // a page opened by mistake would show up by now
-    EXPECT_EQ(browser.Links(), c.links);
+    EXPECT_EQ(sorted(browser.Links()), sorted(c.links));
     EXPECT_EQ(install.AntivirusUiStarts().size(), c.antivirusStarts);
     EXPECT_EQ(ShellIconCount(), 0);
   }
