@@ -49,6 +49,11 @@ bool ChannelTest::Logged(const std::string& message) const {
   return std::find(m.begin(), m.end(), message) != m.end();
 }
 
+size_t ChannelTest::CountLogged(const std::string& message) const {
+  const auto m = Messages();
+  return static_cast<size_t>(std::count(m.begin(), m.end(), message));
+}
+
 bool ChannelTest::WaitLogged(const std::string& message, DWORD timeoutMs) const {
   const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
   while (!Logged(message)) {
