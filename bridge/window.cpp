@@ -1,6 +1,7 @@
 #include "bridge/window.h"
 
 #include "bridge/window_timers.h"
+
 bool RegisterHiddenWindowClass(const wchar_t* className, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);

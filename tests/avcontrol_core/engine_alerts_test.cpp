@@ -124,7 +124,8 @@ TEST(PolicyStatus, OnlyReportedDisabledFeaturesThatThePolicyEnablesAreListed) {
 }
 
 TEST(DefinitionsEvents, TimesAndVersions) {
-  EXPECT_EQ(ParseLastUpdateTime(EventOf("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": 1765000000}}}}")),
+  EXPECT_EQ(
+      ParseLastUpdateTime(EventOf("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": 1765000000}}}}")),
             std::optional<std::int64_t>(1765000000));
   EXPECT_EQ(ParseLastUpdateTime(EventOf("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": \"1\"}}}}")),
             std::nullopt);
@@ -136,7 +137,8 @@ TEST(DefinitionsEvents, TimesAndVersions) {
   EXPECT_FALSE(ParseVpsUpdated(EventOf("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": -1, "
                                        "\"current_version\": \"x\"}}}}"))
                    .has_value());
-  EXPECT_FALSE(ParseVpsUpdated(EventOf("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1}}}}")).has_value());
+  EXPECT_FALSE(
+      ParseVpsUpdated(EventOf("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1}}}}")).has_value());
 }
 
 }  // namespace

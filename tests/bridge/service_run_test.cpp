@@ -35,8 +35,12 @@ bool Armed(const TimerCall& call, UINT_PTR id, UINT delayMs) {
 }
 bool Killed(const TimerCall& call, UINT_PTR id) { return !call.armed && call.id == id; }
 
-bool MutexExists(const wchar_t* name) { return static_cast<bool>(unique_handle(::OpenMutexW(SYNCHRONIZE, FALSE, name))); }
-bool EventExists(const wchar_t* name) { return static_cast<bool>(unique_handle(::OpenEventW(SYNCHRONIZE, FALSE, name))); }
+bool MutexExists(const wchar_t* name) {
+  return static_cast<bool>(unique_handle(::OpenMutexW(SYNCHRONIZE, FALSE, name)));
+}
+bool EventExists(const wchar_t* name) {
+  return static_cast<bool>(unique_handle(::OpenEventW(SYNCHRONIZE, FALSE, name)));
+}
 
 // A "get_update_info" reply of Kiv.
 std::string UpdateInfo(const std::string& programVersion, const std::string& definitionsVersion,

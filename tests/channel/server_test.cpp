@@ -179,7 +179,6 @@ TEST_F(ServerTest, StreamOfUnroutableRequestsIsDroppedAtTheCapWhileOthersAreServ
   ASSERT_TRUE(next.Send("GET /ping HTTP/1.1\r\n\r\n"));
   EXPECT_TRUE(WaitForCount("Kiv command = ping", 1));
   const SIZE_T after = PrivateBytes();
-
   EXPECT_LT(after, before + 2 * 1024 * 1024) << "private bytes before " << before << ", after " << after;
   server.StopListening();
 }
