@@ -154,7 +154,9 @@ TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   SetReplies("{\"get_mirror\": {\"success\": true,\"data\": {\"mirror\": {\"values\": [{\"host\":\"192.168.10.5\"}]}}}}");
   Post(bridge::kMsgPolicyChanged, 0x2000000);
   ASSERT_TRUE(WaitUntil([this] { return CountLogged("CService::OnPolicyChanged end") == 3; }, 60000));
-  EXPECT_EQ(CommandNames().back(), "get_mirror");
+  const auto latest = CommandNames();
+  ASSERT_FALSE(latest.empty());
+  EXPECT_EQ(latest.back(), "get_mirror");
   EXPECT_TRUE(Logged("GetMirror = 192.168.10.5"));
 }
 
