@@ -15,7 +15,7 @@
 #include "bridge/avcontrol/alert_events.h"
 #include "bridge/channel/http_server.h"
 #include "bridge/core/retry_interval.h"
-#include "bridge/interface_ptr.h"
+#include "common/outside/interface_ptr.h"
 #include "bridge/register_with_lsp.h"
 #include "bridge/window.h"
 #include "common/outside/corekit.h"

@@ -28,6 +28,8 @@ std::optional<proxy::PolicyProxy> ReadPolicyProxy() {
   settings.port = policy.GetProxyServerPort();
   settings.authenticationType = policy.GetProxyAuthenticationType();
   settings.authenticationRequired = policy.IsProxyAuthenticationRequired();
+  settings.script = policy.GetProxyScript();
+  settings.browser = policy.GetProxyBrowser();
   return settings;
 }
 

@@ -10,7 +10,7 @@
 // timers runs on the alerts thread: the other threads post to it.
 #pragma once
 
-#include "bridge/interface_ptr.h"
+#include "common/outside/interface_ptr.h"
 #include "bridge/window_thread.h"
 #include "common/outside/passgate.h"
 

@@ -7,6 +7,11 @@ namespace engb {
 std::string JsonEscape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
+  JsonEscapeTo(text, escaped);
+  return escaped;
+}
+
+void JsonEscapeTo(std::string_view text, std::string& escaped) {
   for (const char c : text) {
     switch (c) {
       case '"': escaped += "\\\""; break;
@@ -24,7 +29,6 @@ std::string JsonEscape(std::string_view text) {
         }
     }
   }
-  return escaped;
 }
 
 std::size_t JsonNestingDepth(std::string_view text) {

@@ -24,6 +24,10 @@ struct PolicyProxy {
   std::uint16_t port = 0;
   std::int32_t authenticationType = 0;
   bool authenticationRequired = false;
+  // Where a detected proxy comes from: the script address (source 3) and the
+  // browser choice (source 2: 1 Internet Explorer, 2 and 3 Firefox, 4 Opera).
+  std::string script;
+  int browser = 0;
 };
 
 // mode and source from the policy; for source 1 (address given in the

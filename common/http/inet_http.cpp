@@ -5,16 +5,16 @@
 
 #include "common/core/http_text.h"
 #include "common/http/connection_proxy.h"
+#include "common/http/curl_global.h"
+#include "common/http/multi_wait.h"
 #include "common/http/ssl_options.h"
 #include "common/logging.h"
-#include "common/outside/corekit.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <string_view>
 
 using namespace engb;
@@ -26,20 +26,6 @@ constexpr unsigned long kConnectWaitMs = 4000;
 constexpr DWORD kIdleSleepMs = 100;
 
 std::atomic<void (*)()> g_requestAllocationHook{nullptr};
-
-// libcurl's global initialisation, once per process (retried after a failure).
-bool EnsureCurlGlobalInit() {
-  static std::mutex lock;
-  static bool done = false;
-  std::lock_guard<std::mutex> guard(lock);
-  if (!done) done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return done;
-}
-
-// Adds socket to set unless it is there already or the set is full.
-void AddToSet(SOCKET socket, fd_set* set) {
-  if (!FD_ISSET(socket, set) && set->fd_count < FD_SETSIZE) FD_SET(socket, set);
-}
 
 }  // namespace
 
@@ -69,14 +55,7 @@ bool CInetHttp::CreateEasyHandle() {
   if (result != CURLE_OK) {
     failedStep = kStepUrl;
   } else {
-    // The utility library names the installation's CA bundle and CRL; when
-    // the bundle is not there, neither is used.
-    std::string caFile, crlFile;
-    if (!CFilePaths::GetCAandCRLfilePaths(caFile, crlFile)) {
-      caFile.clear();
-      crlFile.clear();
-    }
-    result = SetCurlSslOptions(curl, caFile, crlFile, ignoreUnknownCA_);
+    result = SetInstallationSslOptions(curl, ignoreUnknownCA_);
     if (result != CURLE_OK) failedStep = kStepSslOptions;
   }
   if (failedStep == nullptr) {
@@ -146,32 +125,18 @@ CURLcode CInetHttp::WaitForConnect() {
 }
 
 int CInetHttp::Wait(unsigned long milliseconds) {
-  timeval timeout{static_cast<long>(milliseconds / 1000), 0};
-  fd_set readable, writable, failed;
-  FD_ZERO(&readable);
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  int highest = -1;
-  const CURLMcode result = curl_multi_fdset(multi_.get(), &readable, &writable, &failed, &highest);
-  if (result != CURLM_OK) {
-    std::fprintf(stderr, kFdsetFailedFormat, static_cast<int>(result));
-    return -1;
+  // Each round waits whole seconds; the remainder is dropped.
+  CURLMcode fdset = CURLM_OK;
+  switch (WaitOnMulti(multi_.get(), wakeUp_.get(), milliseconds / 1000 * 1000, &fdset)) {
+    case MultiWait::FdsetFailed:
+      std::fprintf(stderr, kFdsetFailedFormat, static_cast<int>(fdset));
+      return -1;
+    case MultiWait::Failed: return -1;
+    case MultiWait::NoSocket:
+    case MultiWait::TimedOut: return 0;
+    case MultiWait::Ready: break;
   }
-  if (highest == -1) {
-    ::Sleep(kIdleSleepMs);
-    return 0;
-  }
-  // Windows reports a connect that failed (refused, unreachable) only in the
-  // exception set, which libcurl leaves empty: without this, every failed
-  // connect would wait out the whole round.
-  for (u_int i = 0; i < writable.fd_count; ++i) AddToSet(writable.fd_array[i], &failed);
-  // The wake-up socket is part of every wait: closing it (Close) ends one.
-  if (wakeUp_) {
-    AddToSet(wakeUp_.get(), &readable);
-    AddToSet(wakeUp_.get(), &writable);
-    AddToSet(wakeUp_.get(), &failed);
-  }
-  return ::select(highest + 1, &readable, &writable, &failed, &timeout);
+  return 1;
 }
 
 bool CInetHttp::SendRequest(const char* verb, const char* path, const char* body, std::size_t length) try {

@@ -2,6 +2,7 @@
 
 #include "common/http/trusted_cert_store.h"
 #include "common/logging.h"
+#include "common/outside/corekit.h"
 
 #include <windows.h>
 
@@ -64,4 +65,13 @@ CURLcode SetCurlSslOptions(CURL* curl, const std::string& caFile, const std::str
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &DebugCallback);
   }
   return result;
+}
+
+CURLcode SetInstallationSslOptions(CURL* curl, bool ignoreUnknownCA) {
+  std::string caFile, crlFile;
+  if (!CFilePaths::GetCAandCRLfilePaths(caFile, crlFile)) {
+    caFile.clear();
+    crlFile.clear();
+  }
+  return SetCurlSslOptions(curl, caFile, crlFile, ignoreUnknownCA);
 }

@@ -17,3 +17,8 @@
 // a CA file that libcurl refuses is only logged.
 CURLcode SetCurlSslOptions(CURL* curl, const std::string& caFile, const std::string& crlFile,
                            bool ignoreUnknownCA);
+
+// SetCurlSslOptions with the installation's CA bundle and CRL as the utility
+// library names them (CFilePaths::GetCAandCRLfilePaths); when the bundle is
+// not there, neither file is used.
+CURLcode SetInstallationSslOptions(CURL* curl, bool ignoreUnknownCA);

@@ -48,3 +48,14 @@
 /* Remote-support consent: %1 the requester, %2!d! the seconds to answer,
    %3 the administrator's text. */
 #define IDS_REMOTE_CONSENT 309
+
+/* The close button of every skinned dialog (it shows the skin "close.bmp"). */
+#define IDC_SKIN_CLOSE 1074
+
+/* The skinned message dialog: the product name, the message, its button
+   (labelled with IDS_MESSAGE_OK) and a second button that stays hidden. */
+#define IDD_SKINNED_MESSAGE 168
+#define IDC_MESSAGE_OK 1059
+#define IDC_MESSAGE_SECOND 1060
+#define IDC_MESSAGE_HEADING 1061
+#define IDC_MESSAGE_TEXT 1062

@@ -16,14 +16,22 @@ std::string Utf8FromWide(std::wstring_view wide) {
   return text;
 }
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > INT_MAX) return std::wstring();
-  const int length = static_cast<int>(utf8.size());
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+namespace {
+
+std::wstring WideFrom(UINT codePage, std::string_view narrow) {
+  if (narrow.empty() || narrow.size() > INT_MAX) return std::wstring();
+  const int length = static_cast<int>(narrow.size());
+  const int n = ::MultiByteToWideChar(codePage, 0, narrow.data(), length, nullptr, 0);
   if (n <= 0) return std::wstring();
   std::wstring text(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), n);
+  ::MultiByteToWideChar(codePage, 0, narrow.data(), length, text.data(), n);
   return text;
 }
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view utf8) { return WideFrom(CP_UTF8, utf8); }
+
+std::wstring WideFromAnsi(std::string_view ansi) { return WideFrom(CP_ACP, ansi); }
 
 }  // namespace engb

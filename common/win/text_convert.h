@@ -1,5 +1,5 @@
-// UTF-8 and UTF-16 conversions over the Win32 code-page calls. Invalid
-// sequences become U+FFFD.
+// UTF-8, ANSI code page and UTF-16 conversions over the Win32 code-page
+// calls. Invalid sequences become U+FFFD.
 #pragma once
 
 #include <string>
@@ -9,5 +9,7 @@ namespace engb {
 
 std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromUtf8(std::string_view utf8);
+// Narrow text in the ANSI code page (CP_ACP).
+std::wstring WideFromAnsi(std::string_view ansi);
 
 }  // namespace engb

@@ -26,5 +26,15 @@ TEST(JsonText, EscapedValuesStayInsideTheirString) {
   EXPECT_EQ(JsonEscape("a\"b\\c\n\r\t\x01"), "a\\\"b\\\\c\\n\\r\\t\\u0001");
 }
 
+TEST(JsonText, EscapeToAppendsWithinTheAnnouncedGrowth) {
+  std::string out = "{\"k\": \"";
+  JsonEscapeTo("a\"\x1f", out);
+  EXPECT_EQ(out, "{\"k\": \"a\\\"\\u001f");
+  const std::string worst(50, '\x01');
+  std::string escaped;
+  JsonEscapeTo(worst, escaped);
+  EXPECT_EQ(escaped.size(), kJsonEscapeGrowth * worst.size());
+}
+
 }  // namespace
 }  // namespace engb

@@ -167,32 +167,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-ScopedHklmValue::ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text)
-    : key_(keyPath), name_(name) {
-  Save();
-  Set(REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
-ScopedHklmValue::ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value)
-    : key_(keyPath), name_(name) {
-  Save();
-  Set(REG_DWORD, &value, sizeof(value));
-}
-
-void ScopedHklmValue::Save() {
+ScopedRegistryValue::ScopedRegistryValue(HKEY root, REGSAM view, const std::wstring& keyPath,
+                                         const std::wstring& name)
+    : root_(root), view_(view), key_(keyPath), name_(name) {
   unique_hkey key;
-  if (OpenKey(HKEY_LOCAL_MACHINE, key_.c_str(), KEY_QUERY_VALUE | kView32, &key) != ERROR_SUCCESS) return;
+  if (OpenKey(root_, key_.c_str(), KEY_QUERY_VALUE | view_, &key) != ERROR_SUCCESS) return;
   DWORD size = 0;
   if (::RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS) return;
   data_.resize(size);
   had_ = ::RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS;
 }
 
-void ScopedHklmValue::Set(DWORD type, const void* data, DWORD bytes) {
+void ScopedRegistryValue::Set(DWORD type, const void* data, DWORD bytes) {
   unique_hkey key;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView32, nullptr,
-                        key.put(), nullptr) != ERROR_SUCCESS) {
-    ADD_FAILURE() << "cannot create HKLM\\" << Utf8(key_);
+  if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view_, nullptr, key.put(), nullptr) !=
+      ERROR_SUCCESS) {
+    ADD_FAILURE() << "cannot create " << Utf8(key_);
     return;
   }
   if (::RegSetValueExW(key.get(), name_.c_str(), 0, type, static_cast<const BYTE*>(data), bytes) !=
@@ -201,12 +191,39 @@ void ScopedHklmValue::Set(DWORD type, const void* data, DWORD bytes) {
   }
 }
 
-ScopedHklmValue::~ScopedHklmValue() {
+void ScopedRegistryValue::SetText(const std::wstring& text) {
+  Set(REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void ScopedRegistryValue::SetDword(DWORD value) { Set(REG_DWORD, &value, sizeof(value)); }
+
+void ScopedRegistryValue::SetBinary(const std::vector<BYTE>& bytes) {
+  Set(REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+void ScopedRegistryValue::Remove() {
+  unique_hkey key;
+  if (OpenKey(root_, key_.c_str(), KEY_SET_VALUE | view_, &key) == ERROR_SUCCESS) {
+    ::RegDeleteValueW(key.get(), name_.c_str());
+  }
+}
+
+ScopedRegistryValue::~ScopedRegistryValue() {
   if (had_) {
     Set(type_, data_.data(), static_cast<DWORD>(data_.size()));
   } else {
-    DeleteHklmValue32(key_, name_);
+    Remove();
   }
+}
+
+ScopedHklmValue::ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text)
+    : ScopedRegistryValue(HKEY_LOCAL_MACHINE, kView32, keyPath, name) {
+  SetText(text);
+}
+
+ScopedHklmValue::ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value)
+    : ScopedRegistryValue(HKEY_LOCAL_MACHINE, kView32, keyPath, name) {
+  SetDword(value);
 }
 
 bool DeleteHklmKey32(const std::wstring& keyPath) {

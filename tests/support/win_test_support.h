@@ -70,24 +70,39 @@ bool WriteFile(const std::wstring& path, const std::string& content);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
 std::vector<std::string> Lines(const std::string& text);  // splits on CR LF or LF
 
-// Sets a registry value under HKLM (32-bit view) for the life of the object and
-// restores what was there before (or removes it).
-class ScopedHklmValue {
+// One registry value for the life of the object: what was there when it was
+// made (or that there was nothing) comes back when it ends.
+class ScopedRegistryValue {
  public:
-  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
-  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value);
-  ~ScopedHklmValue();
-  ScopedHklmValue(const ScopedHklmValue&) = delete;
-  ScopedHklmValue& operator=(const ScopedHklmValue&) = delete;
+  // view: 0 (the process's own view), KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+  ScopedRegistryValue(HKEY root, REGSAM view, const std::wstring& keyPath, const std::wstring& name);
+  ~ScopedRegistryValue();
+  ScopedRegistryValue(const ScopedRegistryValue&) = delete;
+  ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
+
+  // Creates the key when needed.
+  void Set(DWORD type, const void* data, DWORD bytes);
+  void SetText(const std::wstring& text);
+  void SetDword(DWORD value);
+  void SetBinary(const std::vector<BYTE>& bytes);
+  void Remove();
 
  private:
-  void Save();
-  void Set(DWORD type, const void* data, DWORD bytes);
+  HKEY root_;
+  REGSAM view_;
   std::wstring key_;
   std::wstring name_;
   bool had_ = false;
   DWORD type_ = 0;
   std::vector<BYTE> data_;
+};
+
+// Sets a registry value under HKLM (32-bit view) for the life of the object and
+// restores what was there before (or removes it).
+class ScopedHklmValue : public ScopedRegistryValue {
+ public:
+  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
+  ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value);
 };
 
 // Removes HKLM\keyPath (32-bit view) with its subtree; true when it is gone.
