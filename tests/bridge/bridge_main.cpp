@@ -2,7 +2,7 @@
 // for the programs they start), the executable only records into that file
 // how it was started and ends: its path, its command line, then the
 // start-up information ("desktop=", "show=" with the show state or "unset")
-// and whether it has a console ("console=yes" or "no").
+// and whether it has a console ("console=yes", "no" or "unknown").
 #include "common/win/module_path.h"
 #include "tests/support/win_test_support.h"
 
@@ -20,11 +20,18 @@ int wmain(int argc, wchar_t** argv) {
     ::GetStartupInfoW(&startup);
     const std::string show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? std::to_string(startup.wShowWindow) : std::string("unset");
-    const bool console = ::GetConsoleWindow() != nullptr || ::GetConsoleCP() != 0;
+    // A process that has a console cannot allocate another one.
+    std::string console = "unknown";
+    if (::AllocConsole()) {
+      console = "no";
+      ::FreeConsole();
+    } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
+      console = "yes";
+    }
     engb::test::WriteFile(record, engb::test::Utf8(engb::GetModulePath()) + "\n" +
                                       engb::test::Utf8(::GetCommandLineW()) + "\n" + "desktop=" +
                                       engb::test::Utf8(startup.lpDesktop != nullptr ? startup.lpDesktop : L"") +
-                                      "\nshow=" + show + "\nconsole=" + (console ? "yes" : "no") + "\n");
+                                      "\nshow=" + show + "\nconsole=" + console + "\n");
     return 0;
   }
   testing::InitGoogleTest(&argc, argv);

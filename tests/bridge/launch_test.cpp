@@ -73,7 +73,7 @@ TEST(LaunchProcess, StartsHiddenOnTheDefaultDesktopWithoutAConsole) {
   if (RunsAsSystem()) GTEST_SKIP() << "runs as SYSTEM: the session-user path applies";
   // The console run of the service has a console; the started program must
   // not share it.
-  const bool allocated = ::GetConsoleCP() == 0 && ::AllocConsole();
+  const bool allocated = ::AllocConsole() != FALSE;  // fails when there is one already
   const auto freeConsole = scope_exit([allocated] {
     if (allocated) ::FreeConsole();
   });
