@@ -85,6 +85,14 @@ class ServiceRunTest : public InProcessService {
     ASSERT_TRUE(kiv_.Login(connection, kKivPort).has_value());
   }
 
+  // The "get_update_info" commands Kiv has received.
+  size_t UpdateQueries() const {
+    const auto received = kiv_.Received();
+    return static_cast<size_t>(std::count_if(received.begin(), received.end(), [](const std::string& command) {
+      return command.find("\"command\": \"get_update_info\"") != std::string::npos;
+    }));
+  }
+
   TestKiv kiv_;
 };
 
@@ -223,6 +231,21 @@ TEST_F(ServiceRunTest, PolicyChangeBit0x10ChecksTheVersionOnceWithoutARetryTimer
   EXPECT_TRUE(Armed(calls[1], 1047, 20000));
   EXPECT_EQ(CountLogged("GetVersionInfoFromKiv failed"), failures + 2);
   EXPECT_EQ(CountLogged("CheckVersion..."), checks + 1);
+
+  // Kiv answers, and once the pending retry has run no retry is left: the
+  // bit's check alone asks Kiv, and no timer is armed or killed.
+  kiv_.ReplyWith(UpdateInfo("24.3.8754", "240315-4", 1710482400));
+  LogInKiv();
+  ASSERT_TRUE(WaitUntil([this] { return UpdateQueries() == 1; })) << "the login's check";
+  Deliver(window, WM_NULL);          // ... has ended
+  Deliver(window, WM_TIMER, 1047);   // the pending retry, now; it succeeds
+  ASSERT_EQ(UpdateQueries(), 2u);
+  ClearTimers();
+  const size_t checksBefore = CountLogged("CheckVersion...");
+  Deliver(window, 1030, 0, 0x10);
+  EXPECT_TRUE(Timers(window).empty()) << Describe(Timers(window));
+  EXPECT_EQ(UpdateQueries(), 3u) << "one check";
+  EXPECT_EQ(CountLogged("CheckVersion..."), checksBefore) << "not the retrying check";
 }
 
 TEST_F(ServiceRunTest, UnchangedProgramVersionIsNotReported) {
