@@ -1,4 +1,5 @@
 #include "bridge/avcontrol/core/engine_alerts.h"
+#include "bridge/channel/core/messages.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -6,19 +7,16 @@
 namespace engb::avcontrol {
 namespace {
 
-// "data"."event" of a command text, as the event parsers get it; the
-// object lives for the full expression it is made in.
+// "data"."event" of a command text, found as the event handlers find it;
+// the object lives for the full expression it is made in.
 class EventOf {
  public:
-  explicit EventOf(const std::string& commandText) { document_.Parse(commandText.c_str()); }
-  operator const rapidjson::Value*() const {
-    if (!document_.IsObject() || !document_.HasMember("data") || !document_["data"].IsObject()) return nullptr;
-    const auto event = document_["data"].FindMember("event");
-    return event == document_["data"].MemberEnd() ? nullptr : &event->value;
-  }
+  explicit EventOf(const std::string& commandText) : event_(channel::DataMember(commandText, &document_, "event")) {}
+  operator const rapidjson::Value*() const { return event_; }
 
  private:
   rapidjson::Document document_;
+  const rapidjson::Value* event_;
 };
 
 std::string ThreatEvent(const std::string& element) {

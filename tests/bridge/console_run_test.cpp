@@ -98,11 +98,7 @@ TEST(ServicePowerEvent, ResumeAnnouncesTheNextAlertCheckEvenWithoutTheAlertsWind
   CService service;  // not running: the alerts window does not exist
   service.OnPowerEvent(PBT_APMSUSPEND, nullptr);
   service.OnPowerEvent(PBT_APMRESUMEAUTOMATIC, nullptr);
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(dir.File(L"power.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
+  const auto messages = TaggedMessages(Lines(ReadFile(dir.File(L"power.log"))), "TEST > ");
   EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith("ClientVersion = "), "OnPowerEvent dwEventType = 4",
                                              "OnPowerEvent dwEventType = 18", "Check alert status in 600 seconds"));
 }

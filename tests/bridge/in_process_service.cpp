@@ -98,12 +98,7 @@ void InProcessService::ClearTimers() {
 }
 
 std::vector<std::string> InProcessService::Messages() const {
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(logDir_.File(L"service.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
-  return messages;
+  return TaggedMessages(Lines(ReadFile(logDir_.File(L"service.log"))), "TEST > ");
 }
 
 bool InProcessService::Logged(const std::string& message) const {

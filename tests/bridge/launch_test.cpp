@@ -36,13 +36,10 @@ class LaunchRecord {
   std::string Log() const { return ReadFile(dir_.File(L"launch.log")); }
   // The logged messages, without the header line.
   std::vector<std::string> Messages() const {
-    std::vector<std::string> messages;
-    for (const auto& line : Lines(Log())) {
-      const size_t tag = line.find(" - TEST > ");
-      if (tag != std::string::npos && line.compare(tag + 10, 16, "ClientVersion = ") != 0) {
-        messages.push_back(line.substr(tag + 10));
-      }
-    }
+    std::vector<std::string> messages = TaggedMessages(Lines(Log()), "TEST > ");
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const std::string& m) { return m.rfind("ClientVersion = ", 0) == 0; }),
+                   messages.end());
     return messages;
   }
 

@@ -22,7 +22,9 @@ TEST(LegacyCleanup, DesktopShortcutOf2014GoesAndThatOf2015OnlyWhenThereIsNone) {
   } cases[] = {{true, true}, {false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.with2014 ? "both shortcuts" : "only the 2015 shortcut");
-    if (c.with2014) ASSERT_TRUE(WriteFile(of2014, "shortcut"));
+    if (c.with2014) {
+      ASSERT_TRUE(WriteFile(of2014, "shortcut"));
+    }
     ASSERT_TRUE(WriteFile(of2015, "shortcut"));
     RunLegacyCleanup();
     EXPECT_FALSE(Exists(of2014));

@@ -36,12 +36,7 @@ void ChannelTest::TearDown() {
 }
 
 std::vector<std::string> ChannelTest::Messages() const {
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(dir_.File(L"channel.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
-  return messages;
+  return TaggedMessages(Lines(ReadFile(dir_.File(L"channel.log"))), "TEST > ");
 }
 
 bool ChannelTest::Logged(const std::string& message) const {
@@ -55,12 +50,7 @@ size_t ChannelTest::CountLogged(const std::string& message) const {
 }
 
 bool ChannelTest::WaitLogged(const std::string& message, DWORD timeoutMs) const {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!Logged(message)) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
+  return WaitUntil([&] { return Logged(message); }, timeoutMs);
 }
 
 std::vector<std::string> ChannelTest::Journal(const std::wstring& library) const {

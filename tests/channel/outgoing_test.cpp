@@ -137,8 +137,7 @@ TEST_F(OutgoingTest, StopDuringTheReloginWaitEndsItAtTheNextPoll) {
   });
   // Kiv has the re-login request; once its answer is read (well within half
   // a second), the command polls for a login for about 4 seconds.
-  const ULONGLONG deadline = ::GetTickCount64() + 10000;
-  while (kiv_.relogins() == 0 && ::GetTickCount64() < deadline) ::Sleep(10);
+  WaitUntil([this] { return kiv_.relogins() > 0; });
   ::Sleep(500);
   stop = true;
   command.join();

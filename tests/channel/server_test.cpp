@@ -23,12 +23,7 @@ class ServerTest : public testing::Test {
   void SetUp() override { SetLogFilePath(dir_.File(L"server.log").c_str()); }
 
   std::vector<std::string> Messages() const {
-    std::vector<std::string> messages;
-    for (const auto& line : Lines(ReadFile(dir_.File(L"server.log")))) {
-      const size_t tag = line.find(" - TEST > ");
-      if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-    }
-    return messages;
+    return TaggedMessages(Lines(ReadFile(dir_.File(L"server.log"))), "TEST > ");
   }
   size_t Count(const std::string& message) const {
     const auto m = Messages();
