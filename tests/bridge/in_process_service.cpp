@@ -47,9 +47,13 @@ void InProcessService::TearDown() {
   install_.reset();
 }
 
-bool InProcessService::Start() {
+void InProcessService::Launch() {
   service_ = std::make_unique<CService>();
   runner_ = std::thread([this] { runResult_ = service_->OnInitialize() && service_->Run(0); });
+}
+
+bool InProcessService::Start() {
+  Launch();
   if (!WaitUntil([] { return ServiceWindow() != nullptr; })) return false;
   if (!WaitLogged("CService::OnPolicyChanged end")) return false;
   // The alerts window arms its first checks once it runs.
@@ -62,8 +66,7 @@ bool InProcessService::Start() {
 }
 
 bool InProcessService::RunToEnd() {
-  service_ = std::make_unique<CService>();
-  runner_ = std::thread([this] { runResult_ = service_->OnInitialize() && service_->Run(0); });
+  Launch();
   runner_.join();
   return runResult_;
 }

@@ -68,6 +68,10 @@ class InProcessService : public testing::Test {
   std::unique_ptr<CService> service_;
   std::thread runner_;
   bool runResult_ = false;
+
+ private:
+  // OnInitialize, then Run, on runner_.
+  void Launch();
 };
 
 }  // namespace engb::test
