@@ -18,7 +18,7 @@ constexpr DWORD kAfterLoginMs = 100;
 
 }  // namespace
 
-COutgoingClient::COutgoingClient(const std::atomic<bool>* abortFlag) : m_pAbort(abortFlag), m_request(abortFlag) {}
+COutgoingClient::COutgoingClient(const std::atomic<bool>* abortFlag) : m_request(abortFlag) {}
 
 COutgoingClient::~COutgoingClient() { m_request.Connection().Close(); }
 
@@ -60,7 +60,7 @@ bool COutgoingClient::Command(CCryptoBinding* binding, const char* command, cons
     bool encrypted = false;
     for (int round = 0; round < kLoginPolls && !encrypted; ++round) {
       ::Sleep(kLoginPollMs);
-      if (Stopping()) return false;
+      if (m_request.Aborted()) return false;
       encrypted = binding->Encrypt(plain, &payload, &verify);
     }
     if (!encrypted) {

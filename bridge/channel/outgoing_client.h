@@ -43,9 +43,6 @@ class COutgoingClient {
   bool Connect();
 
  private:
-  bool Stopping() const { return m_pAbort != nullptr && m_pAbort->load(); }
-
-  const std::atomic<bool>* m_pAbort;
   HttpRequest m_request;
   std::string m_szReply;
   bool m_bHasReply = false;
