@@ -13,14 +13,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace engb;
 
 namespace {
 
-constexpr char kHeaderFormat[] = "ClientVersion = %d.%d.%d, DeviceID = %d\n";
+constexpr char kHeaderFormat[] = "ClientVersion = %d.%d.%d, DeviceID = %d\r\n";
+constexpr char kLineEnd[] = "\r\n";
 // Date and time, the user and program columns (converted beforehand), the tag.
 constexpr char kPrefixFormat[] = "%s %s %s - %s";
 // How much of a message that cannot be converted in full is kept.
@@ -36,6 +39,15 @@ struct LogState {
   std::string programColumn;
 };
 
+// The process keeps its handles to log mutexes, opened on first use of each
+// name and never closed: another thread may be waiting on one when the log
+// is redirected. A guard of its own, because a handle is needed before the
+// named mutex is held.
+struct MutexHandles {
+  std::mutex guard;
+  std::vector<std::pair<std::wstring, unique_handle>> byName;
+};
+
 std::atomic<void (*)()> g_allocationHook{nullptr};
 
 LogState& State() {
@@ -43,10 +55,17 @@ LogState& State() {
   return state;
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using unique_cfile = std::unique_ptr<FILE, FileCloser>;
+HANDLE LogMutex(const std::wstring& name) {
+  static MutexHandles handles;
+  std::lock_guard<std::mutex> lock(handles.guard);
+  for (const auto& [known, handle] : handles.byName)
+    if (known == name) return handle.get();
+  unique_handle handle(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(), name.c_str(), 0,
+                                        CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
+  if (!handle) return nullptr;
+  handles.byName.emplace_back(name, std::move(handle));
+  return handles.byName.back().second.get();
+}
 
 // printf with the Microsoft C runtime's conventions into a string.
 std::string FormatV(const char* format, va_list args) {
@@ -101,60 +120,71 @@ std::string LinePrefix(LogState& state) {
                 kLogProgramTag);
 }
 
-// Opens the log for appending, restarting it when it has grown too large;
-// writes the header line into a new or emptied file.
-unique_cfile OpenLogFile(LogState& state) {
+// Opens the log for appending, restarting it when it has grown too large.
+// *needsHeader tells whether the file is new or empty.
+unique_file OpenLogFile(LogState& state, bool* needsHeader) {
   if (state.debugSize < 0) state.debugSize = ReadDebugSwitch() ? 1 : 0;
   if (state.path.empty()) state.path = CFilePaths::GetLocationLogFile();
 
-  WIN32_FIND_DATAW data;
-  unique_find found(::FindFirstFileW(state.path.c_str(), &data));
+  const auto open = [&state](bool* existed) {
+    unique_file file(::CreateFileW(state.path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    *existed = file && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    return file;
+  };
+  bool existed = false;
+  unique_file file = open(&existed);
+  if (!file) return file;
+  LARGE_INTEGER size{};
+  if (existed && !::GetFileSizeEx(file.get(), &size)) return {};
   const logfmt::FileAction action =
-      logfmt::DecideFileAction(static_cast<bool>(found), found ? data.nFileSizeLow : 0, state.debugSize != 0);
-  found.reset();
-  if (action == logfmt::FileAction::RestartWithHeader) ::DeleteFileW(state.path.c_str());
-
-  FILE* raw = nullptr;
-  if (::_wfopen_s(&raw, state.path.c_str(), L"at") != 0 || raw == nullptr) return nullptr;
-  unique_cfile file(raw);
-
-  if (action != logfmt::FileAction::Append) {
-    int deviceId = -1;
-    CDeviceInfo::GetDeviceID(&deviceId);
-    const std::string header = LinePrefix(state) + Format(kHeaderFormat, ENGB_VERSION_MAJOR,
-                                                          ENGB_VERSION_MINOR, ENGB_VERSION_BUILD, deviceId);
-    std::fputs(header.c_str(), file.get());
+      logfmt::DecideFileAction(existed, static_cast<std::uint32_t>(size.LowPart), state.debugSize != 0);
+  if (action == logfmt::FileAction::RestartWithHeader) {
+    file.reset();
+    ::DeleteFileW(state.path.c_str());
+    file = open(&existed);
   }
+  *needsHeader = action != logfmt::FileAction::Append;
   return file;
 }
 
-// Appends one line while holding the log mutex. A failure to allocate drops
+// Appends one line while holding the log mutex: the header first when the
+// file is new, both with CR LF, in one write. A failure to allocate drops
 // the line like any other failure.
 bool WriteLine(const char* format, va_list args) try {
-  LogState& state = State();
-  unique_handle mutex(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(),
-                                       state.mutexName.c_str(), 0,
-                                       CSecAttrib::UserRights(CSecAttrib::Kind::Mutex)));
-  if (!mutex) return false;
+  std::string message = FormatV(format, args);
+  logfmt::FlattenLineBreaks(message);
 
-  const DWORD wait = ::WaitForSingleObject(mutex.get(), kLogMutexWaitMs);
+  LogState& state = State();
+  const HANDLE mutex = LogMutex(state.mutexName);
+  if (mutex == nullptr) return false;
+  const DWORD wait = ::WaitForSingleObject(mutex, kLogMutexWaitMs);
   if (wait != WAIT_OBJECT_0) {
     // Timed out, failed, or took over an abandoned mutex: the line is dropped.
-    if (wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
+    if (wait == WAIT_ABANDONED) ::ReleaseMutex(mutex);
     return false;
   }
   // Released however this scope is left, an exception included: an owned
   // mutex would hold up every writer of both programs.
-  const auto release = scope_exit([&mutex] { ::ReleaseMutex(mutex.get()); });
+  const auto release = scope_exit([mutex] { ::ReleaseMutex(mutex); });
 
-  unique_cfile file = OpenLogFile(state);
+  bool needsHeader = false;
+  const unique_file file = OpenLogFile(state, &needsHeader);
   if (!file) return false;
   if (auto hook = g_allocationHook.load(std::memory_order_relaxed)) hook();
-  std::string line = FormatV(format, args);
-  logfmt::FlattenLineBreaks(line);
-  line = LinePrefix(state) + line + "\n";
-  const bool written = std::fputs(line.c_str(), file.get()) >= 0;
-  return std::fflush(file.get()) == 0 && written;
+  const std::string prefix = LinePrefix(state);
+  std::string bytes;
+  if (needsHeader) {
+    int deviceId = -1;
+    CDeviceInfo::GetDeviceID(&deviceId);
+    bytes = prefix + Format(kHeaderFormat, ENGB_VERSION_MAJOR, ENGB_VERSION_MINOR, ENGB_VERSION_BUILD, deviceId);
+  }
+  bytes += prefix;
+  bytes += message;
+  bytes += kLineEnd;
+  DWORD written = 0;
+  return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
 } catch (...) {
   return false;  // the mutex and the file are released by now
 }
