@@ -11,9 +11,9 @@ namespace engb::test {
 void ChannelTest::SetUp() {
   SetLogFilePath(dir_.File(L"channel.log").c_str());
   const std::wstring key = GetProductRegistryKey();
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"AvFolderX86", BinDir()));
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"PassgateJournal", dir_.File(L"passgate.jsonl")));
+  settings_.Set(key, L"AvFolderX86", BinDir());
+  settings_.Set(key, L"ReptJournal", dir_.File(L"rept.jsonl"));
+  settings_.Set(key, L"PassgateJournal", dir_.File(L"passgate.jsonl"));
   db_ = std::make_unique<PolicyDatabase>();
   ASSERT_TRUE(db_->LoadExample());
 
@@ -32,7 +32,7 @@ void ChannelTest::TearDown() {
   if (reporting_ != nullptr) reporting_->Release();
   if (auth_ != nullptr) auth_->Release();
   db_.reset();
-  while (!settings_.empty()) settings_.pop_back();
+  settings_.RestoreAll();
 }
 
 std::vector<std::string> ChannelTest::Messages() const {

@@ -41,7 +41,7 @@ class ChannelTest : public testing::Test {
 
   WinsockSession winsock_;
   TempDir dir_;
-  std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
+  ScopedHklmValues settings_;
   std::unique_ptr<PolicyDatabase> db_;
   unique_hmodule rept_;
   IReportingInterface* reporting_ = nullptr;

@@ -4,6 +4,7 @@
 #include "common/win/unique_handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,27 @@ class ScopedHklmValue : public ScopedRegistryValue {
  public:
   ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
   ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value);
+};
+
+// Values set for a test, each restored when the set ends, last first: a
+// value set twice gets back what it held before the first.
+class ScopedHklmValues {
+ public:
+  ScopedHklmValues() = default;
+  ~ScopedHklmValues() { RestoreAll(); }
+  ScopedHklmValues(const ScopedHklmValues&) = delete;
+  ScopedHklmValues& operator=(const ScopedHklmValues&) = delete;
+
+  template <typename Value>
+  void Set(const std::wstring& keyPath, const std::wstring& name, const Value& value) {
+    values_.push_back(std::make_unique<ScopedHklmValue>(keyPath, name, value));
+  }
+  void RestoreAll() {
+    while (!values_.empty()) values_.pop_back();
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedHklmValue>> values_;
 };
 
 // Removes HKLM\keyPath (32-bit view) with its subtree; true when it is gone.
