@@ -6,23 +6,11 @@
 #pragma once
 
 #include "common/outside/pipelink.h"
+#include "tray/core/service_popup_request.h"
 
 #include <cstdint>
-#include <string>
 
 namespace engb::tray {
-
-// The data of message 11, decoded.
-struct ServicePopupRequest {
-  std::wstring body;
-  std::wstring title;
-  std::string link;  // may be empty
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t displaySeconds = 0;
-  std::uint16_t popupId = 0;
-  bool skipIfShowing = false;
-};
 
 class IServiceActions {
  public:

@@ -20,8 +20,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace engb::tray {
+
+// Posted to the main window once for every one-way message queued for it;
+// the main window answers with ProcessQueuedMessage.
+inline constexpr UINT kMsgPipeMessageQueued = WM_USER + 1;
 
 enum class PipeTarget { ClientManager, WebFilter };
 
@@ -52,7 +57,34 @@ bool IsCurrentNetworkInUse();
 // ID_PREPARE_ONLINE_BACKUP, waiting for the reply, which is released unread.
 void PrepareOnlineBackup();
 
-// True when Pipelink is loaded and the client-manager client runs.
+// The messages with data, each laid out as the client manager reads it; the
+// bool results are true when the message was sent.
+
+// ID_USER_LOGIN_DETAILS: the Windows user name and the default browser's
+// path in UTF-8. A failed send logs "SendMsgToServer failed".
+void SendUserLoginDetails(std::wstring_view userName, std::string_view utf8BrowserPath);
+
+// ID_REMOTE_IT_USER_CONSENT_RESPONSE: the data of the request (49) with its
+// first byte replaced by consent; when it does not go out, logs
+// "SendMsgToServer(ID_REMOTE_IT_USER_CONSENT_RESPONSE)  failed".
+bool SendConsentResponse(const IpcMessage& request, std::uint8_t consent);
+
+// ID_FORWARD_TRAY_REQUEST (WM_USER+89): wParam and lParam, 32 bits each. A
+// failed send logs "SendMsgToServer failed".
+bool ForwardTrayRequest(WPARAM wParam, LPARAM lParam);
+
+// ID_FORWARD_COPYDATA (WM_COPYDATA with dwData 0): the size field takes the
+// low 16 bits of cbData, and that many leading bytes travel. A failed send
+// logs "SendMsgToServer failed".
+bool ForwardCopyData(const void* data, DWORD cbData);
+
+// ID_SET_ALLOW_REMOTE_CONNECTION (WM_USER+3): the low byte of wParam. Without
+// the library or the client-manager client, or when the send fails, logs
+// "SendMsgToServer(ID_SET_ALLOW_REMOTE_CONNECTION)  failed".
+bool SendAllowRemoteConnection(WPARAM wParam);
+
+// True when Pipelink is loaded and the client-manager client runs (also while
+// it waits for its server to come back).
 bool HasClientManagerPipe();
 
 // WM_USER+1: takes the oldest queued message, dispatches it and frees it.

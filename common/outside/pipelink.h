@@ -39,7 +39,13 @@ static_assert(sizeof(void*) != 8 || sizeof(IpcMessage) == 17, "IpcMessage is 17 
 
 // Inbound message callback: context as given to StartClient; reply is the
 // record to fill for a message with wait flag 1 (null for one-way messages).
+// That record comes zero-filled except for data, which points to a buffer of
+// kPipelinkReplyCapacity bytes of the library: the callback writes its answer
+// there and sets size (or points data at bytes that stay valid until it
+// returns). The answer and the callback's result travel back to the sender.
 using PipelinkCallback = int (*)(void* context, IpcMessage* message, IpcMessage* reply);
+
+inline constexpr std::uint16_t kPipelinkReplyCapacity = 0xFFFF;
 
 using PipelinkClient = std::uintptr_t;  // 0: no client
 

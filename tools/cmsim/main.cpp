@@ -9,6 +9,20 @@
 //   cmsim copydata TEXT [--wparam N] [--service-desktop]
 //       sends TEXT (with its terminator) as WM_COPYDATA, wParam 1077 unless
 //       given, to the service window; TEXT starting with @ names a file
+//   cmsim serve ... --pipes [--network in-use|not-in-use|none]
+//       also serves the client manager's and the web filter's pipes to the
+//       tray (Pipelink), journaling every message and connection in the same
+//       journal; --network is the first answer to ID_QUERY_NETWORK_IN_USE
+//       (default in-use; none: no reply)
+//   cmsim send ID [--wait] [--pipe clientmanager|webfilter] [--session N]
+//             [--data HEX | --data-file FILE]... [--service-desktop]
+//       has a running "cmsim serve --pipes" send message ID to the newest
+//       connected tray: one message per --data or --data-file (one without
+//       data when there is none), one-way or, with --wait, waiting for the
+//       tray's answer (journaled as "sent"); exit code 1 when one was not
+//       delivered or answered
+//   cmsim network in-use|not-in-use|none [--service-desktop]
+//       changes the answer of a running "cmsim serve --pipes"
 //   cmsim quit [--service-desktop]
 //       closes a running "cmsim serve"
 //   cmsim key
@@ -20,11 +34,15 @@
 #include "bridge/avcontrol/client_manager.h"
 #include "bridge/avcontrol/core/internal_request.h"
 #include "bridge/service_messages.h"
+#include "common/core/scope_exit.h"
 #include "common/install_locations.h"
 #include "common/win/registry.h"
 #include "common/win/text_convert.h"
 #include "common/win/unique_handle.h"
 #include "outside/support/journal.h"
+#include "tools/cmsim/options.h"
+#include "tools/cmsim/pipe_control.h"
+#include "tools/cmsim/pipe_servers.h"
 #include "tools/support/service_desktop.h"
 
 #include <windows.h>
@@ -42,33 +60,7 @@ constexpr wchar_t kClassName[] = L"CmsimClientManager";
 
 std::wstring g_journal;
 
-struct Options {
-  std::vector<std::wstring> positional;
-  std::wstring journal;
-  std::wstring readyEvent;
-  bool serviceDesktop = false;
-  WPARAM copyDataWparam = engb::bridge::kCopyDataEngineCommand;
-};
-
-bool ParseOptions(int argc, wchar_t** argv, Options* options) {
-  for (int i = 2; i < argc; ++i) {
-    const std::wstring arg = argv[i];
-    if (arg == L"--service-desktop") {
-      options->serviceDesktop = true;
-    } else if ((arg == L"--journal" || arg == L"--ready-event" || arg == L"--wparam") && i + 1 < argc) {
-      const std::wstring value = argv[++i];
-      if (arg == L"--journal") options->journal = value;
-      if (arg == L"--ready-event") options->readyEvent = value;
-      if (arg == L"--wparam") options->copyDataWparam = std::wcstoul(value.c_str(), nullptr, 0);
-    } else if (arg.rfind(L"--", 0) == 0) {
-      std::fwprintf(stderr, L"unknown option %ls\n", arg.c_str());
-      return false;
-    } else {
-      options->positional.push_back(arg);
-    }
-  }
-  return true;
-}
+using cmsim::Options;
 
 LRESULT CALLBACK ClientManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -100,6 +92,24 @@ int Serve(const Options& options) {
     return 2;
   }
   g_journal = options.journal;
+  std::optional<cmsim::NetworkAnswer> answer = cmsim::NetworkAnswer::InUse;
+  if (!options.network.empty()) answer = cmsim::ParseNetworkAnswer(options.network);
+  if (!answer) {
+    std::fwprintf(stderr, L"--network wants in-use, not-in-use or none\n");
+    return 2;
+  }
+  if (options.pipes) {
+    if (!cmsim::StartPipeServers(options.journal, *answer)) return 1;
+    if (!cmsim::StartPipeControl()) {
+      cmsim::StopPipeServers();
+      return 1;
+    }
+  }
+  const auto pipesOff = engb::scope_exit([&] {
+    if (!options.pipes) return;
+    cmsim::StopPipeControl();
+    cmsim::StopPipeServers();
+  });
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = ClientManagerProc;
@@ -180,11 +190,12 @@ int Quit() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fwprintf(stderr, L"usage: cmsim serve|post|copydata|quit ...\n");
+    std::fwprintf(stderr, L"usage: cmsim serve|post|copydata|send|network|quit|key ...\n");
     return 2;
   }
+  const std::vector<std::wstring> arguments(argv + 1, argv + argc);
   Options options;
-  if (!ParseOptions(argc, argv, &options)) return 2;
+  if (!cmsim::ParseOptions(arguments, &options)) return 2;
   if (options.serviceDesktop && !engb::tools::AttachToServiceDesktop()) {
     std::fwprintf(stderr, L"cannot reach the service desktop\n");
     return 1;
@@ -194,6 +205,14 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"post") return Post(options);
   if (command == L"copydata") return CopyData(options);
   if (command == L"quit") return Quit();
+  if (command == L"send") {
+    if (options.positional.size() != 1 || !cmsim::ParseMessageId(options.positional[0])) return 2;
+    return cmsim::ForwardToServe(cmsim::SendArguments(options));
+  }
+  if (command == L"network") {
+    if (options.positional.empty() || !cmsim::ParseNetworkAnswer(options.positional[0])) return 2;
+    return cmsim::ForwardToServe(arguments);
+  }
   if (command == L"key") return Key();
   std::fwprintf(stderr, L"unknown command %ls\n", command.c_str());
   return 2;
