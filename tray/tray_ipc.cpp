@@ -55,7 +55,7 @@ int __cdecl OnPipeMessage(void* context, IpcMessage* message, IpcMessage* reply)
   if (message == nullptr) return 0;
   if (message->wait != 0) return DispatchServiceMessage(message, reply);
   auto* ipc = static_cast<TrayIpcContext*>(context);
-  ipc->inbound.Push(*message, ipc->mainWindow.load(), kMsgPipeMessageQueued);
+  ipc->inbound.Push(*message, ipc->mainWindow.load(), kMsgQueuedPipeMessage);
   return 0;
 }
 

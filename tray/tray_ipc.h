@@ -15,6 +15,7 @@
 
 #include "common/outside/pipelink.h"
 #include "tray/ipc_ids.h"
+#include "tray/main_window_ids.h"
 #include "tray/service_actions.h"
 
 #include <windows.h>
@@ -23,10 +24,6 @@
 #include <string_view>
 
 namespace engb::tray {
-
-// Posted to the main window once for every one-way message queued for it;
-// the main window answers with ProcessQueuedMessage.
-inline constexpr UINT kMsgPipeMessageQueued = WM_USER + 1;
 
 enum class PipeTarget { ClientManager, WebFilter };
 

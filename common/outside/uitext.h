@@ -30,6 +30,17 @@
 #define IDS_SESSIONS_CONNECTED 353
 #define IDS_SESSIONS_DURATION 356
 
+/* The tray menu: four submenus (0 nothing else installed, 1 the antivirus,
+   2 the second service, 3 both), each with the items below. The program
+   inserts its own items in front of the licence agreement and the about
+   item. */
+#define IDR_TRAY_MENU 130
+#define IDM_ABOUT 104
+#define IDM_EXIT 105
+#define IDM_MANAGEMENT_CONSOLE 32775
+#define IDM_LICENCE_AGREEMENT 40002
+#define IDM_OPEN_AV_UI 40003
+
 /* Tray menu items added by the program. */
 #define IDS_MENU_LOG 244
 #define IDS_MENU_DEVICE_DETECTION 295

@@ -34,16 +34,6 @@ inline HWND WaitForServiceWindow(DWORD timeoutMs = 20000) {
 // Runs f on a thread attached to the desktop where the service's window is.
 inline bool OnWineServiceDesktop(const std::function<void()>& f) { return tools::OnServiceDesktop(f); }
 
-// Polls until predicate() holds (or the time is up).
-template <typename Predicate>
-bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(50);
-  }
-  return true;
-}
 
 // Lines of the service's own (tagged) log entries, without the prefix.
 inline std::vector<std::string> ServiceMessages(const StagedInstall& install) {

@@ -45,15 +45,6 @@ class LogFileEnvironment : public testing::Environment {
 LogFileEnvironment* g_log = static_cast<LogFileEnvironment*>(
     testing::AddGlobalTestEnvironment(new LogFileEnvironment));
 
-template <typename Predicate>
-bool WaitUntil(Predicate predicate, DWORD timeoutMs = 15000) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
 
 std::wstring UniquePipeName() {
   static std::atomic<int> counter{0};

@@ -15,6 +15,12 @@ StagedInstall::StagedInstall(const std::wstring& name, const std::vector<std::ws
   dir_ = programFiles + subfolder;
   ::SHCreateDirectoryExW(nullptr, dir_.c_str(), nullptr);
   for (const auto& file : binaries) {
+    const size_t slash = file.find_last_of(L'\\');
+    if (slash != std::wstring::npos) {
+      const std::wstring folder = dir_ + file.substr(0, slash);
+      ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+      folders_.push_back(folder);
+    }
     if (!::CopyFileW((BinDir() + file).c_str(), (dir_ + file).c_str(), FALSE)) {
       ADD_FAILURE() << "cannot stage " << Utf8(file) << " (error " << ::GetLastError() << ")";
     }
@@ -32,6 +38,12 @@ StagedInstall::~StagedInstall() {
                           ::GetLastError() != ERROR_FILE_NOT_FOUND;
          ++attempt) {
       ::Sleep(100);
+    }
+  }
+  // Folders of the staged files, innermost first; only empty ones go.
+  for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+    for (std::wstring path = *folder; path.size() > dir_.size(); path = path.substr(0, path.find_last_of(L'\\'))) {
+      ::RemoveDirectoryW(path.c_str());
     }
   }
   ::RemoveDirectoryW(dir_.c_str());

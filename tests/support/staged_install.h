@@ -1,5 +1,6 @@
 // A throw-away installation of the product inside the test's Wine prefix:
-// the named binaries copied from the build into a folder below the 32-bit
+// the named binaries copied from the build (names may include subfolders,
+// "resources\\en-US\\Uitext.dll.mui") into a folder below the 32-bit
 // Program Files folder (the install record's "PP" points there), and the
 // data folder (logs, journals) redirected into a temporary folder.
 #pragma once
@@ -40,6 +41,7 @@ class StagedInstall {
  private:
   std::wstring dir_;
   std::vector<std::wstring> files_;
+  std::vector<std::wstring> folders_;
   TempDir data_;
   std::vector<std::unique_ptr<ScopedHklmValue>> values_;
 };

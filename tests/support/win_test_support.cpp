@@ -32,7 +32,7 @@ std::wstring Wide(const std::string& utf8) {
   return text;
 }
 
-Child::Child(const std::wstring& exe, const std::wstring& arguments) {
+Child::Child(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   unique_handle writeEnd;
   if (!::CreatePipe(stdoutRead_.put(), writeEnd.put(), &inherit, 0)) return;
@@ -47,8 +47,8 @@ Child::Child(const std::wstring& exe, const std::wstring& arguments) {
   const std::wstring path = exe.find(L'\\') == std::wstring::npos ? BinDir() + exe : exe;
   std::wstring commandLine = L"\"" + path + L"\" " + arguments;
   PROCESS_INFORMATION info{};
-  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &info)) {
+  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info)) {
     process_.reset(info.hProcess);
     ::CloseHandle(info.hThread);
   }
@@ -62,10 +62,14 @@ bool Child::Running() const {
   return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
+// Reads what the pipe holds without waiting for its end: a process the child
+// started may have inherited the write end and keep it open long after.
 void Child::Drain() {
   char buffer[4096];
+  DWORD available = 0;
   DWORD got = 0;
-  while (::ReadFile(stdoutRead_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+  while (::PeekNamedPipe(stdoutRead_.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+         ::ReadFile(stdoutRead_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
     output_.append(buffer, got);
   }
 }
@@ -85,7 +89,7 @@ std::optional<DWORD> Child::Wait(DWORD timeoutMs) {
     if (::WaitForSingleObject(process_.get(), 20) == WAIT_OBJECT_0) break;
     if (::GetTickCount64() > deadline) return std::nullopt;
   }
-  Drain();  // the child is gone: its end of the pipe is closed
+  Drain();  // the child is gone: all it wrote is in the pipe
   DWORD code = 0;
   ::GetExitCodeProcess(process_.get(), &code);
   return code;

@@ -17,12 +17,23 @@ std::wstring BinDir();
 std::string Utf8(const std::wstring& wide);
 std::wstring Wide(const std::string& utf8);
 
+// Polls until predicate() holds; false when the time ran out first.
+template <typename Predicate>
+bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (::GetTickCount64() > deadline) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
 // A child process with its standard output captured.
 class Child {
  public:
   // Starts exe (a full path, or a file name in BinDir()) with the given
-  // command-line arguments.
-  Child(const std::wstring& exe, const std::wstring& arguments);
+  // command-line arguments, in workingDir (empty: the test's own).
+  Child(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

@@ -124,11 +124,11 @@ TEST(InboundQueue, EveryEntryIsAnnouncedAndTakenOldestFirst) {
   for (std::uint16_t id = 1; id <= 3; ++id) {
     IpcMessage message{};
     message.id = id;
-    queue.Push(message, window, kMsgPipeMessageQueued);
+    queue.Push(message, window, kMsgQueuedPipeMessage);
   }
   int notices = 0;
   MSG msg;
-  while (::PeekMessageW(&msg, window, kMsgPipeMessageQueued, kMsgPipeMessageQueued, PM_REMOVE)) ++notices;
+  while (::PeekMessageW(&msg, window, kMsgQueuedPipeMessage, kMsgQueuedPipeMessage, PM_REMOVE)) ++notices;
   EXPECT_EQ(notices, 3);
   EXPECT_EQ(queue.Pop()->record.id, 1);
   EXPECT_EQ(queue.Pop()->record.id, 2);

@@ -31,24 +31,7 @@ class LogFileEnvironment : public testing::Environment {
 LogFileEnvironment* g_log =
     static_cast<LogFileEnvironment*>(testing::AddGlobalTestEnvironment(new LogFileEnvironment));
 
-std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
-
-std::vector<rapidjson::Document> JsonLines(const std::string& text, const std::string& op) {
-  std::vector<rapidjson::Document> lines;
-  for (const auto& line : Lines(text)) {
-    rapidjson::Document document;
-    document.Parse(line.c_str());
-    if (document.IsObject() && document.HasMember("op") && op == document["op"].GetString()) {
-      lines.push_back(std::move(document));
-    }
-  }
-  return lines;
-}
-
 }  // namespace
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) { return HexFromBytes(bytes.data(), bytes.size()); }
-std::string Hex(const std::string& bytes) { return HexFromBytes(bytes.data(), bytes.size()); }
 
 // --- TestMainWindow
 
@@ -87,7 +70,7 @@ void TestMainWindow::Run(const std::function<void()>& f) {
 
 LRESULT CALLBACK TestMainWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case tray::kMsgPipeMessageQueued:
+    case tray::kMsgQueuedPipeMessage:
       ProcessQueuedMessage();
       return 0;
     case kMsgRun:
@@ -143,7 +126,6 @@ std::vector<std::wstring> TrayIpcFixture::AllLibraries() {
 
 void TrayIpcFixture::SetUp() {
   logStart_ = ReadFile(g_log->path()).size();
-  journal_ = work_.File(L"cmsim.jsonl");
   ::SetServiceActions(&actions_);
   window_ = std::make_unique<TestMainWindow>();
 }
@@ -162,27 +144,16 @@ void TrayIpcFixture::Stage(const std::vector<std::wstring>& libraries) {
 }
 
 void TrayIpcFixture::StartCmsim(const std::wstring& options) {
-  const std::wstring ready = L"engb-tray-cmsim-ready-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(cmsimRuns_++);
-  unique_handle readyEvent = MakeEvent(ready);
-  cmsim_ = std::make_unique<Child>(
-      L"cmsim.exe", L"serve --pipes --journal " + Quote(journal_) + L" --ready-event " + ready + L" " + options);
-  ASSERT_EQ(::WaitForSingleObject(readyEvent.get(), 30000), WAIT_OBJECT_0) << "cmsim did not start";
+  ASSERT_TRUE(cmsim_.Start(options)) << "cmsim did not start";
 }
 
-void TrayIpcFixture::StopCmsim() {
-  if (cmsim_ && cmsim_->Running()) {
-    RunChild(L"cmsim.exe", L"quit");
-    cmsim_->Wait(10000);
-  }
-  cmsim_.reset();
-}
+void TrayIpcFixture::StopCmsim() { cmsim_.Stop(); }
 
 bool TrayIpcFixture::Init() {
   bool result = false;
   const size_t connectedBefore = Journal("connected").size();
   window_->Run([&] { result = InitTrayIpc(window_->hwnd()); });
-  if (result && cmsim_ && cmsim_->Running()) {
+  if (result && cmsim_.running()) {
     EXPECT_TRUE(WaitUntil([&] { return Journal("connected").size() >= connectedBefore + 2; }))
         << "the tray's clients did not reach cmsim";
   }
@@ -191,20 +162,6 @@ bool TrayIpcFixture::Init() {
 
 void TrayIpcFixture::Shutdown() {
   window_->Run([] { ShutdownTrayIpc(); });
-}
-
-ChildResult TrayIpcFixture::Cmsim(const std::wstring& arguments) { return RunChild(L"cmsim.exe", arguments); }
-
-std::vector<rapidjson::Document> TrayIpcFixture::Journal(const std::string& op) const {
-  return JsonLines(ReadFile(journal_), op);
-}
-
-std::vector<rapidjson::Document> TrayIpcFixture::TrayMessages(const std::string& pipe) const {
-  std::vector<rapidjson::Document> found;
-  for (auto& entry : Journal("message")) {
-    if (pipe == entry["pipe"].GetString()) found.push_back(std::move(entry));
-  }
-  return found;
 }
 
 std::vector<rapidjson::Document> TrayIpcFixture::WebFilterCalls() const {

@@ -8,6 +8,7 @@
 // and the product's log.
 #pragma once
 
+#include "tests/support/cmsim_pipes.h"
 #include "tests/support/staged_install.h"
 #include "tray/service_actions.h"
 #include "tray/tray_ipc.h"
@@ -25,15 +26,6 @@
 
 namespace engb::test {
 
-template <typename Predicate>
-bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
 
 // A hidden top-level window with its own message loop, playing the tray's
 // main window.
@@ -105,11 +97,13 @@ class TrayIpcFixture : public testing::Test {
   void Shutdown();
 
   // cmsim's one-shot commands (send, network).
-  ChildResult Cmsim(const std::wstring& arguments);
+  ChildResult Cmsim(const std::wstring& arguments) { return cmsim_.Command(arguments); }
   // cmsim's journal: the entries with this op.
-  std::vector<rapidjson::Document> Journal(const std::string& op) const;
+  std::vector<rapidjson::Document> Journal(const std::string& op) const { return cmsim_.Journal(op); }
   // The messages the tray sent to cmsim, on one pipe.
-  std::vector<rapidjson::Document> TrayMessages(const std::string& pipe = "clientmanager") const;
+  std::vector<rapidjson::Document> TrayMessages(const std::string& pipe = "clientmanager") const {
+    return cmsim_.TrayMessages(pipe);
+  }
   // The web-filter library's journal.
   std::vector<rapidjson::Document> WebFilterCalls() const;
   // Log messages (after the tag) written since SetUp, by any process.
@@ -121,14 +115,8 @@ class TrayIpcFixture : public testing::Test {
   std::unique_ptr<TestMainWindow> window_;
   RecordingActions actions_;
   TempDir work_;
-  std::wstring journal_;
-  std::unique_ptr<Child> cmsim_;
+  CmsimPipes cmsim_;
   size_t logStart_ = 0;
-  int cmsimRuns_ = 0;
 };
-
-// Bytes as lower-case hex, as the journals write them.
-std::string Hex(const std::vector<std::uint8_t>& bytes);
-std::string Hex(const std::string& bytes);
 
 }  // namespace engb::test

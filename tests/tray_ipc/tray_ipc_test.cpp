@@ -261,7 +261,6 @@ TEST_F(TrayIpcTest, TheTrayFindsCmsimAgainAfterItRestarts) {
   StartAll();
   StopCmsim();
   EXPECT_TRUE(WaitUntil([&] { return SendTrayMessage(PipeTarget::ClientManager, ID_REAUTHENTICATE) == SendResult::Failed; }));
-  journal_ = work_.File(L"cmsim-again.jsonl");
   StartCmsim();
   ASSERT_TRUE(WaitUntil([&] { return Journal("connected").size() == 2; })) << "both clients came back";
   EXPECT_TRUE(WaitUntil([&] { return SendTrayMessage(PipeTarget::ClientManager, ID_REAUTHENTICATE) == SendResult::Sent; }));

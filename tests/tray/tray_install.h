@@ -1,0 +1,57 @@
+// A staged Deskwatch installation for tests: the program, the libraries it
+// links, the resource library in English and German, the tray icon file,
+// startrecorder as the antivirus user interface, a policy database of its
+// own, and helpers that start the tray and find its windows.
+#pragma once
+
+#include "tests/support/policy_database.h"
+#include "tests/support/staged_install.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engb::test {
+
+// The files a tray installation needs, relative to the installation folder.
+std::vector<std::wstring> TrayFiles(bool withResources = true);
+
+class TrayInstall {
+ public:
+  explicit TrayInstall(const std::wstring& name, bool withResources = true);
+
+  StagedInstall& staged() { return staged_; }
+  PolicyDatabase& policy() { return policy_; }
+
+  // The antivirus user interface (a copy of startrecorder) is present or not.
+  void SetAntivirusUi(bool present);
+  // Command lines the antivirus user interface was started with.
+  std::vector<std::string> AntivirusUiStarts() const;
+
+  // Starts Deskwatch.exe in the installation folder.
+  std::unique_ptr<Child> Start(const std::wstring& arguments = {});
+
+ private:
+  StagedInstall staged_;
+  PolicyDatabase policy_;
+  std::wstring avUi_;
+};
+
+// The tray's main window once it exists (null when it did not appear in time).
+HWND WaitForTrayWindow(DWORD timeoutMs = 20000);
+// Waits until no tray main window exists any more.
+bool WaitForNoTrayWindow(DWORD timeoutMs = 20000);
+
+// The icons the shell's notification area shows, counted on the screen; -1
+// when the screen cannot be read.
+int ShellIconCount();
+// The taskbar that shows the icons, with the centre of the first icon (the
+// rightmost) in the taskbar's client and in screen coordinates; null while no
+// taskbar shows.
+HWND ShellIconSpot(POINT* client, POINT* screen);
+
+// Waits for a top-level window of the given class (and title, when given) of
+// any process; null when none appeared in time.
+HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs = 10000);
+
+}  // namespace engb::test
