@@ -1,12 +1,15 @@
 #include "common/logging.h"
 
 #include "common/core/log_format.h"
+#include "common/core/narrow_text.h"
 #include "common/core/product_version.h"
+#include "common/core/scope_exit.h"
 #include "common/outside/corekit.h"
 #include "common/sec_attrib.h"
 #include "common/win/module_path.h"
 #include "common/win/unique_handle.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +35,8 @@ struct LogState {
   std::string userColumn;
   std::string programColumn;
 };
+
+std::atomic<void (*)()> g_allocationHook{nullptr};
 
 LogState& State() {
   static LogState state;
@@ -85,8 +90,8 @@ std::string LinePrefix(LogState& state) {
     wchar_t user[260] = L"";
     DWORD chars = 260;
     if (!::GetUserNameW(user, &chars)) user[0] = L'\0';
-    state.userColumn = logfmt::NarrowColumn(logfmt::FixedColumn(user));
-    state.programColumn = logfmt::NarrowColumn(logfmt::ProgramColumn(GetModulePath()));
+    state.userColumn = NarrowText(logfmt::FixedColumn(user));
+    state.programColumn = NarrowText(logfmt::ProgramColumn(GetModulePath()));
   }
   SYSTEMTIME now;
   ::GetLocalTime(&now);
@@ -123,9 +128,9 @@ unique_cfile OpenLogFile(LogState& state) {
   return file;
 }
 
-}  // namespace
-
-bool LogMessage(const char* format, ...) {
+// Appends one line while holding the log mutex. A failure to allocate drops
+// the line like any other failure.
+bool WriteLine(const char* format, va_list args) try {
   LogState& state = State();
   unique_handle mutex(::CreateMutexExW(CSecAttrib::Shared(CSecAttrib::Kind::Mutex).get(),
                                        state.mutexName.c_str(), 0,
@@ -138,21 +143,33 @@ bool LogMessage(const char* format, ...) {
     if (wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
     return false;
   }
+  // Released however this scope is left, an exception included: an owned
+  // mutex would hold up every writer of both programs.
+  const auto release = scope_exit([&mutex] { ::ReleaseMutex(mutex.get()); });
 
-  bool written = false;
-  if (unique_cfile file = OpenLogFile(state)) {
-    va_list args;
-    va_start(args, format);
-    std::string line = FormatV(format, args);
-    va_end(args);
-    logfmt::FlattenLineBreaks(line);
-    line = LinePrefix(state) + line + "\n";
-    written = std::fputs(line.c_str(), file.get()) >= 0;
-    written = std::fflush(file.get()) == 0 && written;
-  }
-  ::ReleaseMutex(mutex.get());
+  unique_cfile file = OpenLogFile(state);
+  if (!file) return false;
+  if (auto hook = g_allocationHook.load(std::memory_order_relaxed)) hook();
+  std::string line = FormatV(format, args);
+  logfmt::FlattenLineBreaks(line);
+  line = LinePrefix(state) + line + "\n";
+  const bool written = std::fputs(line.c_str(), file.get()) >= 0;
+  return std::fflush(file.get()) == 0 && written;
+} catch (...) {
+  return false;  // the mutex and the file are released by now
+}
+
+}  // namespace
+
+bool LogMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const bool written = WriteLine(format, args);
+  va_end(args);
   return written;
 }
+
+void engb::SetLogAllocationHook(void (*hook)()) { g_allocationHook.store(hook); }
 
 void SetLogFilePath(const wchar_t* path) {
   if (path == nullptr) return;

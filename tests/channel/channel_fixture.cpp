@@ -36,12 +36,7 @@ void ChannelTest::TearDown() {
 }
 
 std::vector<std::string> ChannelTest::Messages() const {
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(dir_.File(L"channel.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
-  return messages;
+  return TaggedMessages(Lines(ReadFile(dir_.File(L"channel.log"))), "TEST > ");
 }
 
 bool ChannelTest::Logged(const std::string& message) const {
@@ -49,13 +44,13 @@ bool ChannelTest::Logged(const std::string& message) const {
   return std::find(m.begin(), m.end(), message) != m.end();
 }
 
+size_t ChannelTest::CountLogged(const std::string& message) const {
+  const auto m = Messages();
+  return static_cast<size_t>(std::count(m.begin(), m.end(), message));
+}
+
 bool ChannelTest::WaitLogged(const std::string& message, DWORD timeoutMs) const {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!Logged(message)) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
+  return WaitUntil([&] { return Logged(message); }, timeoutMs);
 }
 
 std::vector<std::string> ChannelTest::Journal(const std::wstring& library) const {

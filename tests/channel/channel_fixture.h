@@ -25,6 +25,17 @@ class ChannelTest : public testing::Test {
 
   std::vector<std::string> Messages() const;  // log messages of this test
   bool Logged(const std::string& message) const;
+  size_t CountLogged(const std::string& message) const;
+  // Polls until predicate() holds (or the time is up).
+  template <typename Predicate>
+  static bool WaitUntil(Predicate predicate, DWORD timeoutMs = 10000) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!predicate()) {
+      if (::GetTickCount64() > deadline) return false;
+      ::Sleep(10);
+    }
+    return true;
+  }
   bool WaitLogged(const std::string& message, DWORD timeoutMs = 10000) const;
   std::vector<std::string> Journal(const std::wstring& library) const;
 

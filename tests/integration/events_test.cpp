@@ -76,7 +76,9 @@ TEST_F(EngineEventsTest, ShieldChangesLeadToOneComparisonAfterTheLast) {
   EXPECT_EQ(Alerts().back().type, 10);
   EXPECT_EQ(Alerts().back().text, "alc_shl_disk,alc_shl_email");
   EXPECT_TRUE(Logged("CShieldChangeFromKiv::CompareFeatureStatusAndGenerateAlert(alc_shl_disk,alc_shl_email)"));
-  EXPECT_THAT(KivCommands().back(), HasSubstr("\"command\": \"get_policy_status\""));
+  const auto commands = KivCommands();
+  ASSERT_FALSE(commands.empty()) << "Kiv was asked for the policy's feature states";
+  EXPECT_THAT(commands.back(), HasSubstr("\"command\": \"get_policy_status\""));
 
   // Everything enabled again: no alert, the type-10 alert is acknowledged.
   for (const char* feature : {"alc_shl_disk", "alc_shl_email"}) ASSERT_EQ(SendEvent(ShieldChange(feature, true)).exitCode, 0u);
@@ -95,6 +97,7 @@ TEST_F(EngineEventsTest, RestartAlertWaitsForThePolicyDelay) {
   const auto line = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
     return m.rfind("CRestartShutdownRequest::ParseAndRaiseAlert(", 0) == 0;
   });
+  ASSERT_NE(line, messages.end()) << testing::PrintToString(messages);
   EXPECT_THAT(*line, testing::EndsWith(",150,0)")) << "delay 2 x 60 + 30, safe-restart answer 0";
   EXPECT_TRUE(Alerts().empty());
   FireTimer(bridge::kTimerRestartAlert);

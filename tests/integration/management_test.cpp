@@ -36,12 +36,7 @@ class ManagementTest : public BridgeRun {
     return RunChild(install_->Path(L"Engbridge.exe"), L"x " + arguments, 60000);
   }
   std::vector<std::string> InstallLog() const {
-    std::vector<std::string> messages;
-    for (const auto& line : Lines(ReadFile(install_->dataDir() + L"Logs\\Install.log"))) {
-      const size_t tag = line.find(" - EBG > ");
-      if (tag != std::string::npos) messages.push_back(line.substr(tag + 9));
-    }
-    return messages;
+    return TaggedMessages(Lines(ReadFile(install_->dataDir() + L"Logs\\Install.log")), "EBG > ");
   }
   bool InInstallLog(const std::string& message) const { return CountInInstallLog(message) > 0; }
   size_t CountInInstallLog(const std::string& message) const {
@@ -154,7 +149,9 @@ TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   SetReplies("{\"get_mirror\": {\"success\": true,\"data\": {\"mirror\": {\"values\": [{\"host\":\"192.168.10.5\"}]}}}}");
   Post(bridge::kMsgPolicyChanged, 0x2000000);
   ASSERT_TRUE(WaitUntil([this] { return CountLogged("CService::OnPolicyChanged end") == 3; }, 60000));
-  EXPECT_EQ(CommandNames().back(), "get_mirror");
+  const auto latest = CommandNames();
+  ASSERT_FALSE(latest.empty());
+  EXPECT_EQ(latest.back(), "get_mirror");
   EXPECT_TRUE(Logged("GetMirror = 192.168.10.5"));
 }
 

@@ -80,6 +80,9 @@ std::string ReadFile(const std::wstring& path);
 bool WriteFile(const std::wstring& path, const std::string& content);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
 std::vector<std::string> Lines(const std::string& text);  // splits on CR LF or LF
+// The messages of the log lines that carry a program tag such as "TEST > "
+// or "EBG > ": what follows " - " and the tag.
+std::vector<std::string> TaggedMessages(const std::vector<std::string>& lines, const std::string& tag);
 
 // One registry value for the life of the object: what was there when it was
 // made (or that there was nothing) comes back when it ends.
