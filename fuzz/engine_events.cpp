@@ -76,9 +76,9 @@ void CheckEventText(const std::string& command, int kind) {
   if (kind != kEventNone) FUZZ_CHECK(document.IsObject() && document.HasMember(kKindMembers[kind]));
 }
 
-void CheckThreatAlert(const std::string& command) {
+void CheckThreatAlert(const rapidjson::Value* event) {
   ThreatFields threat;
-  if (ParseThreat(command, &threat) != ThreatParse::Ok) return;
+  if (ParseThreat(event, &threat) != ThreatParse::Ok) return;
   const auto alert = ThreatAlertText(threat);
   if (!threat.objectName) FUZZ_CHECK(!alert.has_value());
   if (!alert) return;
@@ -95,9 +95,9 @@ void CheckThreatAlert(const std::string& command) {
   FUZZ_CHECK(fields[7] == "400");
 }
 
-void CheckRestartAlert(const std::string& command) {
+void CheckRestartAlert(const rapidjson::Value* event) {
   RestartFields request;
-  if (!ParseRestartRequest(command, &request)) return;
+  if (!ParseRestartRequest(event, &request)) return;
   FUZZ_CHECK(RestartAlertText(request) == std::to_string(request.reason) + "|" + std::to_string(request.type));
 }
 
@@ -113,7 +113,7 @@ void CheckLogForm(const std::string& command) {
 
 // kivsim passes the text as an event the service acts on: the service's
 // parsers must read what the event kind needs.
-void CheckAgreementWithKivsim(const std::string& command, int kind) {
+void CheckAgreementWithKivsim(const std::string& command, int kind, const rapidjson::Value* event) {
   if (!kivsim::CheckCommand(command).empty()) return;
   std::string name;
   FUZZ_CHECK(ParseCommandName(command, &name) == CommandError::None);
@@ -124,19 +124,19 @@ void CheckAgreementWithKivsim(const std::string& command, int kind) {
   RestartFields restart;
   switch (kind) {
     case kEventThreatDetected:
-      FUZZ_CHECK(ParseThreat(command, &threat) == ThreatParse::Ok && threat.objectName.has_value());
+      FUZZ_CHECK(ParseThreat(event, &threat) == ThreatParse::Ok && threat.objectName.has_value());
       break;
     case kEventShieldChange:
       FUZZ_CHECK(UpdateFeatureStates(command, &states));
       break;
     case kEventRestartShutdownRequest:
-      FUZZ_CHECK(ParseRestartRequest(command, &restart));
+      FUZZ_CHECK(ParseRestartRequest(event, &restart));
       break;
     case kEventLastUpdateTime:
-      FUZZ_CHECK(ParseLastUpdateTime(command).has_value());
+      FUZZ_CHECK(ParseLastUpdateTime(event).has_value());
       break;
     case kEventVpsUpdated:
-      FUZZ_CHECK(ParseVpsUpdated(command).has_value());
+      FUZZ_CHECK(ParseVpsUpdated(event).has_value());
       break;
     default:
       break;
@@ -155,11 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckEventText(command, kind);
   FeatureStates states;
   UpdateFeatureStates(command, &states);
-  CheckThreatAlert(command);
-  CheckRestartAlert(command);
-  ParseLastUpdateTime(command);
-  ParseVpsUpdated(command);
+  // The event parsers read "data"."event" as the command dispatch hands it on.
+  rapidjson::Document document;
+  const rapidjson::Value* event = DataMember(command, &document, "event");
+  CheckThreatAlert(event);
+  CheckRestartAlert(event);
+  ParseLastUpdateTime(event);
+  ParseVpsUpdated(event);
   CheckLogForm(command);
-  CheckAgreementWithKivsim(command, kind);
+  CheckAgreementWithKivsim(command, kind, event);
   return 0;
 }

@@ -7,7 +7,7 @@
 //
 // Checks: whatever state the assembler is in (requests that fail to route
 // and wait for more bytes included), the connection never holds more than
-// the request cap; every request handed on passes the checks of
+// the buffering cap; every request handed on passes the checks of
 // loopback_dispatch.h.
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/loopback_dispatch.h"
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t sent = 0; sent < kFloodBytes;) {
     const std::size_t n = sizes.Next();
     if (AssembleRequests(buffer, std::string_view(stream).substr(at, n), dispatch) == kDropConnection) break;
-    FUZZ_CHECK(engb::fuzz::Buffered(buffer) <= kMaxRequestBytes);
+    FUZZ_CHECK(engb::fuzz::Buffered(buffer) <= kMaxBufferedBytes);
     sent += n;
     at = (at + n) % unit.size();
   }

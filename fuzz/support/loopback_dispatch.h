@@ -13,7 +13,7 @@
 namespace engb::fuzz {
 
 // What one connection keeps between reads.
-using ConnectionBuffer = std::string;
+using ConnectionBuffer = channel::RequestBuffer;
 inline std::size_t Buffered(const ConnectionBuffer& buffer) { return buffer.size(); }
 
 // Checks the request (one header part within its cap, exactly Content-Length
