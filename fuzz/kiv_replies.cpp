@@ -52,14 +52,6 @@ void CheckMirrorHost(const std::string& reply) {
   FUZZ_CHECK(at != std::string::npos && reply.compare(at + kMarker.size(), host.size() + 1, host + "\"") == 0);
 }
 
-// Characters that a JSON writer writes as they are.
-bool WrittenAsIs(const std::string& text) {
-  for (const char c : text) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
-
 // Kiv's "get_mirror" answer for the mirror it was given, written compactly.
 std::string MirrorReply(const rapidjson::Value& mirror) {
   rapidjson::StringBuffer buffer;
@@ -95,7 +87,7 @@ void CheckMirrorTrip(const std::string& host) {
   FUZZ_CHECK(fuzz::HasExactlyMembers(value, {"host", "port"}));
   FUZZ_CHECK(fuzz::StringMember(value, "host") == host);
   FUZZ_CHECK(value["port"].IsInt() && value["port"].GetInt() == kMirrorPort);
-  if (WrittenAsIs(host)) FUZZ_CHECK(MirrorHostOf(MirrorReply(mirror)) == host);
+  if (fuzz::WrittenAsIs(host)) FUZZ_CHECK(MirrorHostOf(MirrorReply(mirror)) == host);
 }
 
 }  // namespace

@@ -35,13 +35,6 @@ using namespace engb::remote;
 
 namespace {
 
-bool WrittenAsIs(std::string_view text) {
-  for (const char c : text) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
-
 std::string CompactReply(std::string_view code, std::string_view sid, std::string_view status) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
@@ -72,7 +65,7 @@ void CheckReply(std::string_view reply) {
   SessionIsActive(reply);
 
   // The text as the server's session id and status in its own replies.
-  if (!WrittenAsIs(reply)) return;
+  if (!fuzz::WrittenAsIs(reply)) return;
   const std::string ok = CompactReply(kReplyCodeOk, reply, reply);
   FUZZ_CHECK(LoginSessionId(ok) == (reply.empty() ? std::nullopt : std::optional<std::string>(reply)));
   FUZZ_CHECK(SessionIsActive(ok) == (reply == kReplyStatusActive));

@@ -23,6 +23,13 @@ bool HasExactlyMembers(const rapidjson::Value& object, std::initializer_list<con
   return true;
 }
 
+bool WrittenAsIs(std::string_view text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> StringMember(const rapidjson::Value& object, const char* name) {
   if (!object.IsObject()) return std::nullopt;
   const auto member = object.FindMember(name);

@@ -20,6 +20,10 @@ bool ParseObject(std::string_view text, rapidjson::Document& document);
 // The object has these members and no other, each once.
 bool HasExactlyMembers(const rapidjson::Value& object, std::initializer_list<const char*> names);
 
+// A JSON writer writes the text between its quotes as it is: no quote, no
+// backslash, no control character.
+bool WrittenAsIs(std::string_view text);
+
 // The member's string value; nothing when it is absent or not a string.
 std::optional<std::string> StringMember(const rapidjson::Value& object, const char* name);
 
