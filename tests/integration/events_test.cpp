@@ -198,8 +198,8 @@ TEST_F(EngineEventsTest, VersionsFromTheUpdateInformationAreReportedWhenTheyChan
     return l.find("ReportSubserviceVersion") != std::string::npos;
   });
   EXPECT_THAT(*report, HasSubstr("\"subservice\":1,\"major\":24,\"minor\":3,\"build\":8754"));
-  EXPECT_TRUE(Logged("PgmVersion = 24.3.8754"));
-  EXPECT_TRUE(Logged("Major = 240315, Incremental = 4"));
+  EXPECT_TRUE(WaitUntil([this] { return Logged("PgmVersion = 24.3.8754"); }));
+  EXPECT_TRUE(WaitUntil([this] { return Logged("Major = 240315, Incremental = 4"); }));
 
   // A newer definitions release stored by vps_updated wins the merge.
   ASSERT_EQ(SendEvent("{\"command\": \"event\",\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000,"

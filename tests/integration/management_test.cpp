@@ -204,16 +204,17 @@ TEST_F(ManagementTest, OverdueScanAlertWhenNeverAlertedAndSuppressedAfterwards) 
   HWND alerts = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (alerts = ::FindWindowW(nullptr, L"_Engbridge_Alerts_")) != nullptr; }));
   ::PostMessageW(alerts, WM_TIMER, 3, 0);
-  ASSERT_TRUE(WaitUntil([this] { return CountLogged("CheckOverdueAlerts in ") >= 1; }, 60000));
+  // The rule's own re-arming ends the check (the start-up may log other
+  // "CheckOverdueAlerts in" lines before it).
+  ASSERT_TRUE(WaitUntil(
+      [this] { return Logged("CheckOverdueAlerts in 3600 seconds (alert_rule_id=12, event_type_id=24)"); }, 60000));
   EXPECT_TRUE(Logged("CheckOverdueAlerts event_type_id = 24"));
   EXPECT_EQ(CountLogged("howLongSinceInstallInSeconds = "), 1u) << "no scan summary anywhere, no install time";
   EXPECT_TRUE(Logged("Event time_window is less than 60 minutes; defaulting to 2 days."));
   EXPECT_TRUE(Logged("Event overdue, never alerted before, sending the alert"));
-  EXPECT_TRUE(Logged("CheckOverdueAlerts in 3600 seconds (alert_rule_id=12, event_type_id=24)"));
   const std::string minutes = std::to_string(static_cast<std::int64_t>(std::time(nullptr)) / 60);
-  EXPECT_EQ(CountJournal(L"passgate", "\"op\":\"SubmitAlert\",\"rule\":12,\"type\":24,\"text\":\"" +
-                                          minutes.substr(0, minutes.size() - 1)),
-            1u);
+  const std::string alert = "\"op\":\"SubmitAlert\",\"rule\":12,\"type\":24,\"text\":\"" + minutes.substr(0, minutes.size() - 1);
+  EXPECT_TRUE(WaitUntil([&] { return CountJournal(L"passgate", alert) == 1; }));
 
   // The alert went to the alert log: the rule's timer now finds it suppressed.
   ::PostMessageW(alerts, WM_TIMER, 112, 0);
