@@ -4,6 +4,8 @@
 #include "tray/remote/remote_consent_dlg.h"
 #include "tray/tray_ipc.h"
 
+#include <utility>
+
 CConsentRequests::CConsentRequests(ConsentPromptFn prompt, AnswerFn answer)
     : prompt_(std::move(prompt)), answer_(std::move(answer)) {}
 

@@ -10,6 +10,7 @@
 #include "tray/ui/ui_constants.h"
 
 #include <string>
+#include <utility>
 
 using namespace engb::remote;
 

@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <iterator>
 #include <memory>
 
 using namespace engb::remote;
