@@ -1,7 +1,10 @@
 #include "tray/program_actions.h"
 
 #include "common/proxy_config.h"
+#include "common/resource_module.h"
 #include "tray/proxy/proxy_refresh.h"
+#include "tray/remote/consent_requests.h"
+#include "tray/remote/remote_sessions_dlg.h"
 #include "tray/tray_ipc.h"
 #include "tray/ui/notify_msg_wnd.h"
 #include "tray/ui/notify_with_url_link.h"
@@ -20,10 +23,10 @@ class ProgramTrayActions final : public ITrayActions {
   void HandleUpgradeRequest() override {}
   void ShowStringNotice(unsigned stringId) override { ui::ShowStringNotice(stringId, TrayMainWindow()); }
   void HandleRestartRequest(std::uint32_t exitFlags) override {}
-  void HandleConsentRequest(const IpcMessage& request) override {}
+  void HandleConsentRequest(const IpcMessage& request) override { AnswerConsentRequest(request); }
   void LockWorkStation() override { ::LockWorkStation(); }
   void ShowAbout(HWND owner) override {}
-  void ShowRemoteSessions(HWND owner) override {}
+  void ShowRemoteSessions(HWND owner) override { RunRemoteSessionsDialog(GetResourceModule(), owner); }
   void ShowCloudBackup(HWND owner) override {}
 };
 

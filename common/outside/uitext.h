@@ -70,3 +70,30 @@
 #define IDC_MESSAGE_SECOND 1060
 #define IDC_MESSAGE_HEADING 1061
 #define IDC_MESSAGE_TEXT 1062
+
+/* Remote-support consent (dialog 142): the heading, the request with the
+   administrator's text (IDS_REMOTE_CONSENT), the seconds left to answer
+   between their two labels, and the answers. Enter and Escape decline. */
+#define IDD_REMOTE_CONSENT 142
+#define IDC_CONSENT_MESSAGE 1022
+#define IDC_CONSENT_SECONDS 1023
+#define IDC_CONSENT_SECONDS_UNIT 1025
+#define IDC_CONSENT_SECONDS_LABEL 1075
+#define IDC_CONSENT_HEADING 1076
+#define IDC_CONSENT_ALLOW 1009
+#define IDC_CONSENT_DECLINE 1024
+
+/* Remote-support sessions (dialog 153): this device's two display texts with
+   their labels, the switch that allows remote connections, the list of open
+   sessions (columns IDS_SESSIONS_*), a note and the close button. */
+#define IDD_REMOTE_SESSIONS 153
+#define IDC_SESSIONS_LIST 1072
+#define IDC_SESSIONS_CLOSE 1090
+#define IDC_SESSIONS_DEVICE_LABEL 1091
+#define IDC_SESSIONS_DEVICE_NAME 1092
+#define IDC_SESSIONS_GROUP_NAME 1093
+#define IDC_SESSIONS_ALLOW 1094
+#define IDC_SESSIONS_GROUP_LABEL 1095
+#define IDC_SESSIONS_HEADING 1104
+#define IDC_SESSIONS_LIST_LABEL 1105
+#define IDC_SESSIONS_NOTE 1107

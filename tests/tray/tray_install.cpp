@@ -24,7 +24,7 @@ HWND VisibleTaskbar(RECT* rect) {
 
 std::vector<std::wstring> TrayFiles(bool withResources) {
   std::vector<std::wstring> files = {L"Deskwatch.exe", L"Corekit.dll", L"Rulestore.dll", L"Gzipkit.dll",
-                                     L"Pipelink.dll",  L"Rulecache.dll", L"Webfilter.dll", L"Desktop.ico",
+                                     L"Pipelink.dll",  L"Rulecache.dll", L"Webfilter.dll", L"Rept.dll", L"Desktop.ico",
                                      L"images\\traynote_bkg.jpg", L"images\\0\\close.bmp", L"images\\0\\MessageBoxBackground.bmp",
                                      L"images\\0\\traynote_about_bkg_nt.bmp", L"images\\0\\Remote_IT.bmp",
                                      L"images\\0\\RemoteIT_Consent_bkgnd.bmp", L"images\\0\\Open_OLB.bmp"};

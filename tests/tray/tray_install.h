@@ -1,7 +1,8 @@
 // A staged Deskwatch installation for tests: the program, the libraries it
-// links, the resource library in English and German, the tray icon file,
-// startrecorder as the antivirus user interface, a policy database of its
-// own, and helpers that start the tray and find its windows.
+// links and loads (the reporting library too), the resource library in
+// English and German, the tray icon file, startrecorder as the antivirus
+// user interface, a policy database of its own, and helpers that start the
+// tray and find its windows.
 #pragma once
 
 #include "tests/support/policy_database.h"

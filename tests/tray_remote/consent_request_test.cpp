@@ -49,6 +49,15 @@ TEST(ConsentRequest, TheUsersAnswerBecomesTheResult) {
   }
 }
 
+TEST(ConsentRequest, TheRequestersNameIsCutTo255Characters) {
+  // A name the consent message could not hold whole would leave the message
+  // empty; the prompt gets the first 255 characters.
+  std::string data = "S|" + std::string(5000, 'n') + "|8842|k7Qe2Lm9" + std::string(1, '\0');
+  const auto read = ReadRemoteAccessRequest(Request(data));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->requesterName, std::wstring(255, L'n'));
+}
+
 TEST(ConsentRequest, ARequestWithoutField3IsAnswered101WithoutAsking) {
   LogCapture log;
   for (std::string data : {std::string("S|Jane Doe|8842", 15), std::string("S|Jane|8842|k7Qe", 12), std::string()}) {

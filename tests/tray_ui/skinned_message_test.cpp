@@ -21,64 +21,6 @@ using namespace engb::tray::ui;
 
 namespace {
 
-unique_hmodule OpenLibrary(const wchar_t* file) {
-  return unique_hmodule(::LoadLibraryExW((BinDir() + file).c_str(), nullptr,
-                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-}
-
-std::wstring LoadText(HMODULE module, UINT id) {
-  wchar_t text[1024] = L"";
-  const int n = ::LoadStringW(module, id, text, 1024);
-  return std::wstring(text, n > 0 ? n : 0);
-}
-
-struct FontInfo {
-  LONG height = 0;
-  LONG weight = 0;
-  std::wstring face;
-};
-
-FontInfo FontOf(HWND control) {
-  FontInfo info;
-  LOGFONTW font{};
-  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0));
-  if (handle && ::GetObjectW(handle, sizeof(font), &font)) info = {font.lfHeight, font.lfWeight, font.lfFaceName};
-  return info;
-}
-
-// The size the control's text needs with the control's font, wrapped at its
-// width when wrap is set.
-SIZE NeededSize(HWND control, bool wrap) {
-  const std::wstring text = TextOf(control);
-  RECT rect{0, 0, WindowSize(control).cx, 0};
-  HDC dc = ::GetDC(control);
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-  ::DrawTextW(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
-  ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
-  return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
-// True when the control's font is drawn with a proportional face ("iiii" is
-// narrower than "WWWW").
-bool Proportional(HWND control) {
-  HDC dc = ::GetDC(control);
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE narrow{}, wide{};
-  ::GetTextExtentPoint32W(dc, L"iiiiiiii", 8, &narrow);
-  ::GetTextExtentPoint32W(dc, L"WWWWWWWW", 8, &wide);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
-  return narrow.cx * 2 < wide.cx;
-}
-
-int PointsToPixels(HWND window, int points) {
-  HDC dc = ::GetDC(window);
-  const int pixels = ::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-  ::ReleaseDC(window, dc);
-  return pixels;
-}
-
 // What the dialog showed, read while it was open.
 struct Shown {
   std::wstring title, heading, message, button;
@@ -136,7 +78,7 @@ TEST_F(SkinnedMessageTest, ShowsTheProductNameTheMessageAndOneCentredButtonInEac
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.library));
-    unique_hmodule module = OpenLibrary(c.library);
+    unique_hmodule module = OpenResourceLibrary(c.library);
     ASSERT_TRUE(module);
     Shown shown;
     ModalDriver driver(owner_.get(), [&](HWND dialog) {
@@ -180,7 +122,7 @@ TEST_F(SkinnedMessageTest, ShowsTheProductNameTheMessageAndOneCentredButtonInEac
 }
 
 TEST_F(SkinnedMessageTest, TheCloseButtonEndsItAndAMissingStringLeavesTheTemplateText) {
-  unique_hmodule module = OpenLibrary(L"resources\\en-US\\Uitext.dll.mui");
+  unique_hmodule module = OpenResourceLibrary(L"resources\\en-US\\Uitext.dll.mui");
   ASSERT_TRUE(module);
   Shown shown;
   ModalDriver driver(owner_.get(), [&](HWND dialog) {
@@ -194,7 +136,7 @@ TEST_F(SkinnedMessageTest, TheCloseButtonEndsItAndAMissingStringLeavesTheTemplat
 }
 
 TEST_F(SkinnedMessageTest, TheKeyboardClosesItWithItsButton) {
-  unique_hmodule module = OpenLibrary(L"resources\\en-US\\Uitext.dll.mui");
+  unique_hmodule module = OpenResourceLibrary(L"resources\\en-US\\Uitext.dll.mui");
   ASSERT_TRUE(module);
   for (const WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
     SCOPED_TRACE(key);

@@ -2,7 +2,9 @@
 
 #include "common/install_locations.h"
 #include "outside/corekit/settings.h"
+#include "tray/ui/skin_font.h"
 
+#include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
@@ -48,6 +50,91 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
   auto* find = reinterpret_cast<FindContext*>(context);
   if (ClassOf(window).rfind(find->prefix, 0) == 0) find->found.push_back(window);
   return TRUE;
+}
+
+// Space a check box or radio button needs beside its text: the box and the
+// gap after it.
+int CheckBoxSpace() { return ::GetSystemMetrics(SM_CXMENUCHECK) + 4; }
+// Space around a text in a push button and in a list view's cell or title.
+constexpr int kButtonMargin = 8;
+constexpr int kCellMargin = 12;
+
+std::wstring Describe(HWND control) {
+  return L"control " + std::to_wstring(::GetDlgCtrlID(control)) + L" (" + ClassOf(control) + L" \"" +
+         TextOf(control) + L"\")";
+}
+
+RECT ClientRectIn(HWND dialog, HWND control) {
+  RECT rect = WindowRect(control);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+bool Fits(SIZE needed, int width, int height) { return needed.cx <= width && needed.cy <= height; }
+
+void StaticFaults(HWND control, std::vector<std::wstring>& faults) {
+  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  const LONG type = style & SS_TYPEMASK;
+  if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) return;
+  if (TextOf(control).empty()) return;
+  const bool wrap = (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) && (style & SS_ELLIPSISMASK) == 0;
+  RECT client{};
+  ::GetClientRect(control, &client);
+  if (!Fits(NeededSize(control, wrap), client.right, client.bottom)) faults.push_back(Describe(control) + L": text cut off");
+}
+
+void ButtonFaults(HWND control, std::vector<std::wstring>& faults) {
+  const LONG type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  if (TextOf(control).empty()) return;
+  RECT client{};
+  ::GetClientRect(control, &client);
+  switch (type) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      if (!Fits(NeededSize(control, false), client.right - CheckBoxSpace(), client.bottom)) {
+        faults.push_back(Describe(control) + L": text cut off");
+      }
+      return;
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON: {
+      // A flat button (it carries its record) draws in the painter's font.
+      const bool flat = ::GetWindowLongPtrW(control, GWLP_USERDATA) != 0;
+      const unique_gdi<HFONT> font(flat ? tray::ui::CreateSkinFont(10, FW_BOLD, tray::ui::WindowDpi(control)) : nullptr);
+      if (!Fits(NeededSize(control, false, font.get()), client.right - kButtonMargin, client.bottom)) {
+        faults.push_back(Describe(control) + L": label cut off");
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ListViewFaults(HWND list, std::vector<std::wstring>& faults) {
+  HWND header = ListView_GetHeader(list);
+  const int columns = header != nullptr ? Header_GetItemCount(header) : 0;
+  for (int column = 0; column < columns; ++column) {
+    const int width = ListView_GetColumnWidth(list, column);
+    wchar_t text[512] = L"";
+    LVCOLUMNW info{};
+    info.mask = LVCF_TEXT;
+    info.pszText = text;
+    info.cchTextMax = 512;
+    ListView_GetColumn(list, column, &info);
+    if (ListView_GetStringWidth(list, text) + kCellMargin > width) {
+      faults.push_back(Describe(list) + L": column title \"" + text + L"\" cut off");
+    }
+    for (int item = 0; item < ListView_GetItemCount(list); ++item) {
+      ListView_GetItemText(list, item, column, text, 512);
+      if (ListView_GetStringWidth(list, text) + kCellMargin > width) {
+        faults.push_back(Describe(list) + L": cell \"" + text + L"\" cut off");
+      }
+    }
+  }
 }
 
 struct OwnedDialog {
@@ -167,6 +254,81 @@ int CountPixels(HWND window, const RECT& area, COLORREF colour, int tolerance) {
   }
   ::ReleaseDC(window, dc);
   return count;
+}
+
+FontInfo FontOf(HWND control) {
+  FontInfo info;
+  LOGFONTW font{};
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  if (handle && ::GetObjectW(handle, sizeof(font), &font)) info = {font.lfHeight, font.lfWeight, font.lfFaceName};
+  return info;
+}
+
+SIZE NeededSize(HWND control, bool wrap, HFONT font) {
+  const std::wstring text = TextOf(control);
+  RECT rect{0, 0, WindowSize(control).cx, 0};
+  HDC dc = ::GetDC(control);
+  if (font == nullptr) font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::DrawTextW(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+bool Proportional(HWND control) {
+  HDC dc = ::GetDC(control);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE narrow{}, wide{};
+  ::GetTextExtentPoint32W(dc, L"iiiiiiii", 8, &narrow);
+  ::GetTextExtentPoint32W(dc, L"WWWWWWWW", 8, &wide);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return narrow.cx * 2 < wide.cx;
+}
+
+int PointsToPixels(HWND window, int points) {
+  HDC dc = ::GetDC(window);
+  const int pixels = ::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+  ::ReleaseDC(window, dc);
+  return pixels;
+}
+
+unique_hmodule OpenResourceLibrary(const std::wstring& file) {
+  return unique_hmodule(::LoadLibraryExW((BinDir() + file).c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
+
+std::wstring LoadText(HMODULE module, UINT id) {
+  wchar_t text[1024] = L"";
+  const int n = ::LoadStringW(module, id, text, 1024);
+  return std::wstring(text, n > 0 ? n : 0);
+}
+
+std::vector<std::wstring> LayoutFaults(HWND dialog) {
+  std::vector<std::wstring> faults;
+  std::vector<HWND> shown;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (::IsWindowVisible(child)) shown.push_back(child);
+  }
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const RECT rect = ClientRectIn(dialog, shown[i]);
+    if (rect.left < 0 || rect.top < 0 || rect.right > client.right || rect.bottom > client.bottom) {
+      faults.push_back(Describe(shown[i]) + L": outside the dialog");
+    }
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      RECT other = ClientRectIn(dialog, shown[j]);
+      RECT common{};
+      if (::IntersectRect(&common, &rect, &other)) faults.push_back(Describe(shown[i]) + L" overlaps " + Describe(shown[j]));
+    }
+    const std::wstring name = ClassOf(shown[i]);
+    if (name == L"Static") StaticFaults(shown[i], faults);
+    if (name == L"Button") ButtonFaults(shown[i], faults);
+    if (name == WC_LISTVIEWW) ListViewFaults(shown[i], faults);
+  }
+  return faults;
 }
 
 bool SaveScreenshot(HWND window, const std::wstring& name) {

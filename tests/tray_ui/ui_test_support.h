@@ -48,6 +48,39 @@ bool ColourNear(COLORREF a, COLORREF b, int tolerance);
 // colour (within tolerance).
 int CountPixels(HWND window, const RECT& area, COLORREF colour, int tolerance);
 
+// A resource library of the build (a path below BinDir(), such as
+// "resources\\de-DE\\Uitext.dll.mui") loaded as data, and one of its strings
+// (empty when it has none).
+unique_hmodule OpenResourceLibrary(const std::wstring& file);
+std::wstring LoadText(HMODULE module, UINT id);
+
+// The font a control draws its text with.
+struct FontInfo {
+  LONG height = 0;
+  LONG weight = 0;
+  std::wstring face;
+};
+FontInfo FontOf(HWND control);
+
+// The size the control's text needs, wrapped at the control's width when
+// wrap is set, with font (null: the control's own font).
+SIZE NeededSize(HWND control, bool wrap, HFONT font = nullptr);
+
+// True when the control's font is drawn with a proportional face ("iiii" is
+// narrower than "WWWW").
+bool Proportional(HWND control);
+
+// points in pixels at the resolution of window's device context.
+int PointsToPixels(HWND window, int points);
+
+// What a user would see cut off or piled up in a dialog, one description
+// each: a visible control that overlaps another or reaches outside the
+// client area, and a text that does not fit its control (static texts,
+// wrapped unless they are single-line; check boxes beside their box; flat
+// push buttons in the flat painter's font; list view column titles and
+// cells). Empty when the dialog shows everything.
+std::vector<std::wstring> LayoutFaults(HWND dialog);
+
 // Saves what the screen shows of window as build/win/screenshots/<name>.png.
 // True when the file was written.
 bool SaveScreenshot(HWND window, const std::wstring& name);

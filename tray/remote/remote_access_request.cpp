@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "common/win/text_convert.h"
 #include "tray/remote/core/remote_texts.h"
+#include "tray/remote/core/session_descriptor.h"
 
 #include <ctime>
 
@@ -14,7 +15,8 @@ std::optional<RemoteAccessRequest> ReadRemoteAccessRequest(const IpcMessage& req
     LogMessage("%s", kLogCreateRequestFailed);
     return std::nullopt;
   }
-  return RemoteAccessRequest{engb::WideFromAnsi(*name), static_cast<std::int64_t>(std::time(nullptr))};
+  return RemoteAccessRequest{engb::WideFromAnsi(*name).substr(0, kMaxNameChars),
+                             static_cast<std::int64_t>(std::time(nullptr))};
 }
 
 ConsentResult DecideConsent(const IpcMessage& request, const ConsentPromptFn& prompt) {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-// What the consent prompt shows: who asks, and when the request arrived
-// (seconds since 1970; the countdown runs from there).
+// What the consent prompt shows: who asks (the display name, cut to
+// kMaxNameChars), and when the request arrived (seconds since 1970; the
+// countdown runs from there).
 struct RemoteAccessRequest {
   std::wstring requesterName;
   std::int64_t arrival = 0;

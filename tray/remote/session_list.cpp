@@ -28,7 +28,7 @@ std::vector<SessionRow> SessionRows(const std::vector<std::string>& descriptors,
     const SessionDescriptor descriptor(text);
     if (!descriptor.Usable()) continue;
     SessionRow row;
-    row.name = engb::WideFromAnsi(*descriptor.Field(kFieldName)).substr(0, kMaxSessionNameChars);
+    row.name = engb::WideFromAnsi(*descriptor.Field(kFieldName)).substr(0, kMaxNameChars);
     if (const auto start = ConnectionStart(descriptor)) {
       row.started = StartTimeText(*start).value_or(std::wstring());
       row.duration = engb::WideFromUtf8(DurationText(now - *start));

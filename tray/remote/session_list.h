@@ -34,6 +34,3 @@ std::vector<SessionRow> SessionRows(const std::vector<std::string>& descriptors,
 // ("Wed Jan 02 02:03:55 1980", without ctime's line feed); nothing when the
 // run-time cannot convert it.
 std::optional<std::wstring> StartTimeText(std::int64_t time);
-
-// Display names are cut to this many characters.
-inline constexpr std::size_t kMaxSessionNameChars = 255;

@@ -84,6 +84,13 @@ HBRUSH CBaseDlg::PrepareSkinnedControl(HWND dialog, HDC dc, HWND control) const 
   return m_skinBrush.get();
 }
 
+INT_PTR CBaseDlg::WhiteTextOnSkin(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) const {
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  ::SetTextColor(dc, RGB(255, 255, 255));
+  const HWND control = message == WM_CTLCOLORDLG ? dialog : reinterpret_cast<HWND>(lParam);
+  return reinterpret_cast<INT_PTR>(PrepareSkinnedControl(dialog, dc, control));
+}
+
 INT_PTR CBaseDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {

@@ -60,6 +60,11 @@ class CBaseDlg {
   // under the control. Returns the skin brush (null without a skin).
   HBRUSH PrepareSkinnedControl(HWND dialog, HDC dc, HWND control) const;
 
+  // WM_CTLCOLORDLG and WM_CTLCOLORSTATIC of a dialog that shows white text on
+  // its skin: white text, then as PrepareSkinnedControl. The result is the
+  // dialog procedure's answer (the skin brush).
+  INT_PTR WhiteTextOnSkin(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) const;
+
   // Sets the heading or the text font on the listed controls of the dialog.
   void UseHeadingFont(HWND dialog, std::initializer_list<int> controlIds) const;
   void UseTextFont(HWND dialog, std::initializer_list<int> controlIds) const;

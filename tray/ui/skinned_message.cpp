@@ -13,7 +13,6 @@ constexpr int kMaxMessageChars = 1024;
 constexpr int kMaxLabelChars = 64;
 constexpr int kHeadingPoints = 12;
 constexpr int kTextPoints = 10;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 struct SkinnedMessage {
   CBaseDlg skin;
@@ -75,12 +74,8 @@ INT_PTR CALLBACK MessageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND:
       return 1;
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      ::SetTextColor(dc, kWhite);
-      const HWND control = message == WM_CTLCOLORDLG ? dialog : reinterpret_cast<HWND>(lParam);
-      return reinterpret_cast<INT_PTR>(state->skin.PrepareSkinnedControl(dialog, dc, control));
-    }
+    case WM_CTLCOLORSTATIC:
+      return state->skin.WhiteTextOnSkin(dialog, message, wParam, lParam);
     default:
       return state->skin.HandleMessage(dialog, message, wParam, lParam);
   }

@@ -25,6 +25,10 @@ enum DescriptorField : std::size_t {
   kFieldStart = 6,
 };
 
+// The display name (field 1) is shown as a wide text of at most this many
+// characters.
+inline constexpr std::size_t kMaxNameChars = 255;
+
 class SessionDescriptor {
  public:
   // The text ends at its first NUL, if it has one.
