@@ -5,6 +5,7 @@
 #include "tests/support/win_test_support.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winsvc.h>
 
@@ -174,6 +175,23 @@ std::optional<DWORD> ExplicitUsersAccess(const std::wstring& path, BYTE inherita
   return UsersAccess(path, [&](BYTE flags) {
     return (flags & INHERITED_ACE) == 0 && (flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) == inheritanceFlags;
   });
+}
+
+bool SetExplicitAccess(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  const bool done =
+      ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
+      ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              dacl, nullptr) == ERROR_SUCCESS;
+  ::LocalFree(descriptor);
+  return done;
 }
 
 std::optional<DWORD> InheritedUsersAccess(const std::wstring& path) {

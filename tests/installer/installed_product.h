@@ -61,6 +61,9 @@ bool PathExists(const std::wstring& path);
 // The access mask BUILTIN\Users holds on path through an ACE of its own
 // (not inherited) with these inheritance flags; nothing when there is none.
 std::optional<DWORD> ExplicitUsersAccess(const std::wstring& path, BYTE inheritanceFlags);
+// Sets the access list given in SDDL on path (keeping what it inherits), the
+// way the setup program does; true when that call succeeded.
+bool SetExplicitAccess(const std::wstring& path, const wchar_t* sddl);
 // The same through an inherited ACE.
 std::optional<DWORD> InheritedUsersAccess(const std::wstring& path);
 

@@ -138,7 +138,12 @@ TEST_F(InstalledWithPeers, RegistryValuesAreInTheViewsTheProgramsRead) {
 TEST_F(InstalledWithPeers, UsersMayModifyTheDataFolder) {
   const auto access = ExplicitUsersAccess(DataFolder(), kInheritToAll);
   if (!access && RunningUnderWine()) {
-    GTEST_SKIP() << "Wine keeps no access list that the setup program sets on a folder";
+    // Only when Wine drops such an access list from any folder.
+    TempDir probe;
+    ASSERT_TRUE(SetExplicitAccess(probe.path(), L"D:(A;OICI;0x1301bf;;;BU)"));
+    if (!ExplicitUsersAccess(probe.path(), kInheritToAll)) {
+      GTEST_SKIP() << "Wine reports success for SetNamedSecurityInfoW on a folder but keeps no access list";
+    }
   }
   ASSERT_TRUE(access.has_value()) << "no ACE of BUILTIN\\Users inherited by files and folders";
   EXPECT_EQ(*access, kUsersModify);
