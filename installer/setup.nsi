@@ -43,6 +43,7 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT_NAME}"
 Caption "${PRODUCT_NAME} ${VERSION} Setup"
+BrandingText "${PRODUCT_NAME}"
 OutFile "${OUTDIR}/EngbridgeSetup-${VERSION}.exe"
 RequestExecutionLevel admin
 ; The default folder is set in .onInit.

@@ -6,6 +6,7 @@
 //
 // The suites run in this order and each begins from what the one before left.
 #include "tests/installer/installed_product.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,91 @@ TEST(Installer, FoldersTheProgramsCannotFindAreRefused) {
     EXPECT_FALSE(KeyExists(KEY_WOW64_32KEY, kInstallRecordKey)) << Utf8(folder);
   }
   EXPECT_FALSE(PathExists(L"C:\\Endpoint"));
+}
+
+// ------------------------------------------------------------------ as a user sees it
+
+// The first visible child window of parent with this class.
+HWND FindChild(HWND parent, const wchar_t* className) {
+  struct Search {
+    const wchar_t* className;
+    HWND found;
+  } search{className, nullptr};
+  ::EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = L"";
+        ::GetClassNameW(child, name, 64);
+        if (_wcsicmp(name, s->className) != 0 || !::IsWindowVisible(child)) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[MAX_PATH] = L"";
+  ::SendMessageW(window, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The setup program's window: its title is the caption followed by the
+// page's (": Installation Options").
+HWND FindSetupWindow() {
+  static const std::wstring caption = L"Quenvar Business AeroLume 4.19.360 Setup";
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        wchar_t title[MAX_PATH] = L"";
+        ::GetWindowTextW(window, title, MAX_PATH);
+        if (std::wstring(title).rfind(caption, 0) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST(Installer, DirectoryPageOffersTheDefaultFolderAndRefusesOthers) {
+  Child setup(SetupProgram(), L"");
+  ASSERT_TRUE(setup.started());
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (main = FindSetupWindow()) != nullptr; }));
+  EXPECT_EQ(WindowText(main), L"Quenvar Business AeroLume 4.19.360 Setup: Installation Options");
+  HWND next = ::GetDlgItem(main, IDOK);
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && WindowText(next).find(L"Next") != std::wstring::npos; }));
+  ::Sleep(500);
+  EXPECT_TRUE(SaveWindowScreenshot(L"installer-components", main));
+
+  ::SendMessageW(next, BM_CLICK, 0, 0);
+  HWND folder = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (folder = FindChild(main, L"Edit")) != nullptr; }));
+  EXPECT_EQ(WindowText(folder) + L"\\", DefaultFolder());
+  ::Sleep(500);
+  EXPECT_TRUE(SaveWindowScreenshot(L"installer-folder", main));
+
+  struct Case {
+    std::wstring folder;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {L"C:\\Endpoint", false},
+      {ProgramFilesX86() + L"Contoso\\Endpoint", true},
+      {L"C:\\Program Files\\QUENVAR Software\\Halvorn", false},
+      {DefaultFolder().substr(0, DefaultFolder().size() - 1), true},
+  };
+  for (const Case& c : cases) {
+    ::SendMessageW(folder, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.folder.c_str()));
+    EXPECT_TRUE(WaitUntil([&] { return (::IsWindowEnabled(next) != FALSE) == c.accepted; }, 5000)) << Utf8(c.folder);
+  }
+
+  ::SendMessageW(::GetDlgItem(main, IDCANCEL), BM_CLICK, 0, 0);
+  EXPECT_TRUE(setup.Wait(20000).has_value());
+  EXPECT_FALSE(ServiceState().has_value());
+  EXPECT_FALSE(KeyExists(KEY_WOW64_32KEY, kInstallRecordKey));
 }
 
 }  // namespace
