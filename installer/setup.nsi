@@ -262,12 +262,10 @@ Section "Uninstall"
   SetRegView ${PROGRAM_VIEW}
   DeleteRegValue HKLM "${RUN_KEY}" "${RUN_VALUE}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The product key with everything the programs wrote there; always the
+  ; key this setup program wrote, never a path read back from the registry.
   SetRegView 32
-  ReadRegStr $1 HKLM "${INSTALL_RECORD_KEY}" "${VALUE_PRODUCT_KEY}"
-  ${If} $1 == ""
-    StrCpy $1 "${PRODUCT_KEY}"
-  ${EndIf}
-  DeleteRegKey HKLM $1
+  DeleteRegKey HKLM "${PRODUCT_KEY}"
   DeleteRegKey /ifempty HKLM "${PRODUCT_KEY_PARENT}"
   DeleteRegKey HKLM "${INSTALL_RECORD_KEY}"
   DeleteRegKey /ifempty HKLM "${INSTALL_RECORD_CLSID_KEY}"
