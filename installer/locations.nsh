@@ -22,14 +22,20 @@ Function ${UN}FindProgramFilesX86
   StrCpy $ProgramFilesX86 $0
 FunctionEnd
 
-; Sets $Subfolder and $DataFolder from $INSTDIR; the error flag when $INSTDIR
-; does not lie below the 32-bit Program Files folder (or is that folder).
+; Sets $Subfolder and $DataFolder from $INSTDIR (its full path); the error
+; flag when $INSTDIR does not lie below the 32-bit Program Files folder (or is
+; that folder).
 Function ${UN}SetLocations
   ClearErrors
   GetFullPathName $0 $INSTDIR
   ${If} ${Errors}
     StrCpy $0 $INSTDIR
     ClearErrors
+  ${EndIf}
+  ; Without a backslash at the end: "C:\Program Files (x86)\Contoso\".
+  StrCpy $1 $0 1 -1
+  ${If} $1 == "\"
+    StrCpy $0 $0 -1
   ${EndIf}
   StrCpy $1 "$ProgramFilesX86\"
   StrLen $2 $1

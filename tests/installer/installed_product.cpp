@@ -80,7 +80,8 @@ bool RunUninstaller(const std::wstring& installFolder, const std::wstring& argum
   Child uninstaller(installFolder + L"Uninstall.exe", arguments);
   if (!uninstaller.started() || !uninstaller.Wait(60000)) return false;
   const bool purge = arguments.find(L"/PURGE") != std::wstring::npos;
-  const std::wstring data = CommonAppData() + L"QUENVAR Software\\Halvorn";
+  // The data folder has the installation folder's path below Program Files.
+  const std::wstring data = CommonAppData() + installFolder.substr(ProgramFilesX86().size());
   return WaitUntil(
       [&] {
         return !KeyExists(0, kUninstallKey) && !KeyExists(KEY_WOW64_32KEY, kInstallRecordKey) &&

@@ -34,6 +34,7 @@ std::optional<DWORD> RunSetup(const std::wstring& arguments);
 // Starts the uninstaller the way "Apps and features" does (it copies itself
 // away and ends at once) and waits until its work is done: the uninstall
 // entry and the install record are gone, and with /PURGE the data folder too.
+// installFolder lies below ProgramFilesX86() and ends with a backslash.
 bool RunUninstaller(const std::wstring& installFolder, const std::wstring& arguments);
 
 // Folders; all end with a backslash.

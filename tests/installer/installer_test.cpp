@@ -207,9 +207,31 @@ TEST(Installer, WithoutOptionsNoPeersAndPurgeRemovesTheDataFolder) {
   EXPECT_FALSE(PathExists(CommonAppData() + L"QUENVAR Software"));
 }
 
+TEST(Installer, InstallingAgainOverARunningInstallation) {
+  ASSERT_EQ(RunSetup(L"/S"), 0u);
+  ASSERT_TRUE(WaitUntil([] { return ServiceState() == DWORD{SERVICE_RUNNING}; }, 30000));
+  ASSERT_TRUE(WaitUntil([] { return FindTray() != nullptr; }));
+  const HWND firstTray = FindTray();
+  const auto installTime = ReadQword(KEY_WOW64_32KEY, kProductKey, L"IT");
+  ASSERT_TRUE(installTime.has_value());
+
+  // The service and the tray hold the files; the setup program ends both,
+  // replaces the files, and starts both again.
+  ::Sleep(1500);
+  ASSERT_EQ(RunSetup(L"/S /EVAL"), 0u);
+  EXPECT_FALSE(::IsWindow(firstTray));
+  EXPECT_TRUE(WaitUntil([] { return ServiceState() == DWORD{SERVICE_RUNNING}; }, 30000));
+  EXPECT_TRUE(WaitUntil([] { return FindTray() != nullptr; }));
+  EXPECT_TRUE(PathExists(DefaultFolder() + L"Evaluation\\kivsim.exe"));
+  EXPECT_EQ(ReadQword(KEY_WOW64_32KEY, kProductKey, L"IT"), installTime) << "the first installation's time";
+
+  ASSERT_TRUE(RunUninstaller(DefaultFolder(), L"/S /PURGE"));
+  ExpectProductGone(DefaultFolder());
+}
+
 TEST(Installer, AnotherFolderBelowProgramFilesIsRecorded) {
   const std::wstring folder = ProgramFilesX86() + L"Contoso Agents\\Endpoint\\";
-  ASSERT_EQ(RunSetup(L"/S /D=" + folder.substr(0, folder.size() - 1)), 0u);
+  ASSERT_EQ(RunSetup(L"/S /D=" + folder), 0u);  // a backslash at the end, as a user may type it
   EXPECT_EQ(ReadText(KEY_WOW64_32KEY, kInstallRecordKey, L"PP"), L"\\Contoso Agents\\Endpoint\\");
   EXPECT_EQ(ServiceBinaryPath(), Quote(folder + L"Engbridge.exe"));
   // The service finds its libraries through the record and runs.
