@@ -1,10 +1,10 @@
 #include "bridge/internal_request_client.h"
 
 #include "bridge/channel/channel_state.h"
+#include "common/core/narrow_text.h"
 #include "common/http/http_request.h"
 #include "common/logging.h"
 #include "common/outside/corekit.h"
-#include "common/win/text_convert.h"
 
 #include <winsock2.h>
 
@@ -29,7 +29,8 @@ int ProcessInternalRequest(int argc, wchar_t** argv) {
     HttpRequest request(&abort);
     char url[128];
     if (argc >= 4) {
-      const std::string path = "/" + engb::Utf8FromWide(argv[2]) + "?key=" + engb::Utf8FromWide(argv[3]);
+      // "/%S?key=%S": the arguments converted as the C runtime's %S does.
+      const std::string path = "/" + engb::NarrowText(argv[2]) + "?key=" + engb::NarrowText(argv[3]);
       if (std::snprintf(url, sizeof url, "http://localhost:%d", static_cast<int>(engb::channel::kServerPort)) < 1) {
         LogMessage("CConnectToSelf::Url formation failed");
       } else if (path.size() > kMaxPathChars) {

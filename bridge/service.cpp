@@ -7,6 +7,7 @@
 #include "bridge/channel/client_check.h"
 #include "bridge/channel/outgoing_client.h"
 #include "bridge/service_messages.h"
+#include "bridge/window_timers.h"
 #include "common/brand_info.h"
 #include "common/install_locations.h"
 #include "common/localized_resources.h"
@@ -211,7 +212,7 @@ bool CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kCopyDataEngineCommand) ForwardCommandToKiv(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       return true;
     case WM_TIMER:
-      ::KillTimer(m_hWnd, wParam);  // every timer is one-shot
+      DisarmTimer(m_hWnd, wParam);  // every timer is one-shot
       OnTimer(wParam);
       return true;
     case kMsgStartup:
@@ -235,12 +236,12 @@ bool CService::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       return true;
     case kMsgShieldChange:
       LogMessage("OnShieldChange...");
-      ::KillTimer(m_hWnd, kTimerShieldChange);
+      DisarmTimer(m_hWnd, kTimerShieldChange);
       SetTimerSeconds(kTimerShieldChange, kShieldChangeDelaySeconds);
       return true;
     case kMsgRestartAlert:
       LogMessage("OnRestartShutdown...");
-      ::KillTimer(m_hWnd, kTimerRestartAlert);
+      DisarmTimer(m_hWnd, kTimerRestartAlert);
       SetTimerSeconds(kTimerRestartAlert, static_cast<UINT>(lParam));
       return true;
     case kMsgAutoAcknowledge:
@@ -263,12 +264,12 @@ void CService::ForwardCommandToKiv(const COPYDATASTRUCT* data) {
 void CService::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerAssignSettingsRetry:
-      ::KillTimer(m_hWnd, m_nAssignRetryTimer);
+      DisarmTimer(m_hWnd, m_nAssignRetryTimer);
       m_nAssignRetryTimer = 0;
       PostToSelf(kMsgAssignSettings);
       break;
     case kTimerVersionRetry:
-      ::KillTimer(m_hWnd, m_nVersionRetryTimer);
+      DisarmTimer(m_hWnd, m_nVersionRetryTimer);
       m_nVersionRetryTimer = 0;
       CheckVersion();
       break;

@@ -5,6 +5,7 @@
 #include "bridge/legacy_cleanup.h"
 #include "bridge/service.h"
 #include "bridge/service_messages.h"
+#include "bridge/window_timers.h"
 #include "common/logging.h"
 #include "common/outside/rulestore.h"
 #include "common/policy_access.h"
@@ -36,7 +37,7 @@ void CService::OnPolicyChanged(WPARAM flags, LPARAM moreFlags) {
   if (moreFlags & kPolicyChangeVersionCheck) ::CheckVersion(m_pHttpServer.get(), m_pAuth.get());
   LogMessage("CService::OnPolicyChanged end");
   if (m_nVersionRetryTimer != 0) {
-    ::KillTimer(m_hWnd, m_nVersionRetryTimer);
+    DisarmTimer(m_hWnd, m_nVersionRetryTimer);
     m_nVersionRetryTimer = 0;
     CheckVersion();
   }

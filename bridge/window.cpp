@@ -1,5 +1,7 @@
 #include "bridge/window.h"
 
+#include "bridge/window_timers.h"
+
 bool RegisterHiddenWindowClass(const wchar_t* className, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
@@ -36,7 +38,7 @@ CWindow::~CWindow() {
 
 UINT_PTR CWindow::SetTimerSeconds(UINT_PTR id, UINT seconds) {
   if (m_hWnd == nullptr) return 0;
-  return ::SetTimer(m_hWnd, id, seconds * 1000, nullptr);
+  return engb::bridge::ArmTimer(m_hWnd, id, seconds * 1000);
 }
 
 BOOL CWindow::PostToSelf(UINT message) {

@@ -13,9 +13,19 @@ if(ENGB_CCACHE)
 endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+if(ENGB_FUZZ AND NOT (ENGB_NATIVE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  message(FATAL_ERROR "ENGB_FUZZ needs the native build with clang: -DENGB_NATIVE=ON -DCMAKE_CXX_COMPILER=clang++-14")
+endif()
+
 if(ENGB_NATIVE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  if(ENGB_FUZZ)
+    # Coverage feedback in every library the harnesses link; the harnesses
+    # add libFuzzer's own main (fuzz/CMakeLists.txt).
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan_ignore.txt)
+  endif()
 else()
   # Windows: wide-character APIs, Windows 7 as the floor, the C runtime's own
   # printf conventions (%S, %I64d) for the log, and no runtime DLLs to ship.

@@ -39,4 +39,9 @@ inline constexpr wchar_t kRuntimeKey[] = L"SOFTWARE\\QUENVAR Software\\SB Runtim
 inline constexpr wchar_t kValueDebugLogSize[] = L"EnableLogLevelDebug";
 inline constexpr unsigned kLogMutexWaitMs = 2000;
 
+// Test seam: when set, LogMessage calls hook where it allocates the line,
+// with the log mutex held. A test sets a hook that throws std::bad_alloc to
+// stand for a failed allocation; nothing else sets it.
+void SetLogAllocationHook(void (*hook)());
+
 }  // namespace engb

@@ -67,8 +67,8 @@ class ProxyConfig final : public IConnectionProxy {
 
   // For a record of mode 3: whether its proxy accepts a TCP connection
   // within 4 seconds (a host that cannot be resolved counts as reachable);
-  // the answer is logged and kept process-wide. Records of other modes are
-  // not tested and answer true.
+  // the answer is logged. No answer is kept: every call for a mode-3 record
+  // tests again. Records of other modes are not tested and answer true.
   static bool IsProxyReachable(const engb::proxy::ProxyRecord& record);
 
   // Open, IsInUse, Read and IsProxyReachable in a row: true, with the shared

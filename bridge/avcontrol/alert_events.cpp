@@ -4,10 +4,13 @@
 #include "bridge/avcontrol/core/overdue.h"
 #include "bridge/avcontrol/version_check.h"
 #include "bridge/channel/http_server.h"
+#include "bridge/window_timers.h"
+#include "common/core/narrow_text.h"
 #include "common/install_locations.h"
 #include "common/logging.h"
 #include "common/outside/rulestore.h"
 #include "common/policy_access.h"
+#include "common/win/text_convert.h"
 #include "common/win/unique_handle.h"
 
 #include <ctime>
@@ -15,6 +18,8 @@
 #include <vector>
 
 using namespace engb::avcontrol;
+using engb::bridge::ArmTimer;
+using engb::bridge::DisarmTimer;
 
 namespace {
 
@@ -80,26 +85,26 @@ void CAlertEvents::ClearRuleTimers() {
 }
 
 void CAlertEvents::KillRuleTimers() {
-  for (const UINT_PTR id : m_ruleTimers) ::KillTimer(m_hThreadWnd, id);
+  for (const UINT_PTR id : m_ruleTimers) DisarmTimer(m_hThreadWnd, id);
   m_ruleTimers.clear();
 }
 
 LRESULT CAlertEvents::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgArmChecks:
-      ::SetTimer(m_hThreadWnd, kTimerDefinitionsCheck, static_cast<UINT>(wParam), nullptr);
-      ::SetTimer(m_hThreadWnd, kTimerScanCheck, static_cast<UINT>(lParam), nullptr);
+      ArmTimer(m_hThreadWnd, kTimerDefinitionsCheck, static_cast<UINT>(wParam));
+      ArmTimer(m_hThreadWnd, kTimerScanCheck, static_cast<UINT>(lParam));
       return 0;
     case kMsgPowerResume:
       KillRuleTimers();
-      ::SetTimer(m_hThreadWnd, kTimerDefinitionsCheck, kResumeCheckMs, nullptr);
-      ::SetTimer(m_hThreadWnd, kTimerScanCheck, kResumeCheckMs, nullptr);
+      ArmTimer(m_hThreadWnd, kTimerDefinitionsCheck, kResumeCheckMs);
+      ArmTimer(m_hThreadWnd, kTimerScanCheck, kResumeCheckMs);
       return 0;
     case kMsgClearRuleTimers:
       KillRuleTimers();
       return 0;
     case WM_TIMER:
-      ::KillTimer(m_hThreadWnd, wParam);
+      DisarmTimer(m_hThreadWnd, wParam);
       if (wParam == kTimerScanCheck) {
         CheckOverdueAlerts("event_type_id", kAlertScanOverdue);
       } else if (wParam == kTimerDefinitionsCheck) {
@@ -152,7 +157,8 @@ void CAlertEvents::CheckOverdueAlerts(const char* column, int value) {
     CGetUpdateInfoFromKiv parser;
     CDeviceSubserviceVersion record;
     if (CGetUpdateInfoFromKiv::GetUpdateInfo(m_pServer->get(), &parser) && parser.DefinitionsVersionRecord(&record)) {
-      text = parser.definitionsVersion().substr(0, 79);
+      // "%S" into 80 bytes: at most 79 characters, each one byte.
+      text = engb::NarrowText(engb::WideFromUtf8(parser.definitionsVersion()), 79);
       elapsed = record.HowLongSinceLastUpdate();
     }
     LogMessage("howLongSinceLastUpdateInSeconds = %I64d", static_cast<long long>(elapsed));
@@ -185,8 +191,8 @@ void CAlertEvents::CheckOverdueAlerts(const char* column, int value) {
     if (decision.sendAlert) SendAlert(*rule, text);
     LogMessage("CheckOverdueAlerts in %d seconds (alert_rule_id=%d, event_type_id=%d)", decision.nextSeconds,
                rule->GetId(), rule->GetEventTypeId());
-    m_ruleTimers.insert(::SetTimer(m_hThreadWnd, kRuleTimerBase + static_cast<UINT_PTR>(rule->GetId()),
-                                   static_cast<UINT>(decision.nextSeconds) * 1000u, nullptr));
+    m_ruleTimers.insert(ArmTimer(m_hThreadWnd, kRuleTimerBase + static_cast<UINT_PTR>(rule->GetId()),
+                                 static_cast<UINT>(decision.nextSeconds) * 1000u));
   }
   db.CloseDB();
 }

@@ -32,6 +32,13 @@ std::string& RestartAlertBuffer() {
   return text;
 }
 
+// "data"."event" of the command (null without it); document keeps it.
+const rapidjson::Value* EventOf(const CCommandFromKiv& command, rapidjson::Document& document) {
+  const rapidjson::Value* event = nullptr;
+  command.GetDataMember(&event, document, "event");
+  return event;
+}
+
 // The alert rules of one event type; the list owns its records.
 struct AlertRules {
   std::vector<CAlertEventType*> rules;
@@ -41,8 +48,9 @@ struct AlertRules {
 }  // namespace
 
 void CThreatDetectedFromKiv::ParseAndRaiseAlert(const CCommandFromKiv& command, CHttpServer&) {
+  rapidjson::Document document;
   ThreatFields threat;
-  switch (ParseThreat(command.raw(), &threat)) {
+  switch (ParseThreat(EventOf(command, document), &threat)) {
     case ThreatParse::NoEvent:
       return;
     case ThreatParse::NoThreatArray:
@@ -79,8 +87,9 @@ void CThreatDetectedFromKiv::ParseAndRaiseAlert(const CCommandFromKiv& command, 
 }
 
 void CRestartShutdownRequest::ParseAndRaiseAlert(const CCommandFromKiv& command, CHttpServer&) {
+  rapidjson::Document document;
   RestartFields request;
-  ParseRestartRequest(command.raw(), &request);
+  ParseRestartRequest(EventOf(command, document), &request);
   int delay = -1;
   {
     CPolicyDB db(engb::PolicyAccessCode().c_str(), kPolicyDbRead, engb::kPolicyDbBusyMs);
@@ -108,14 +117,16 @@ void CRestartShutdownRequest::SendDelayedAlert() {
 }
 
 bool CLastUpdateTime::Store(const CCommandFromKiv& command, CHttpServer&) {
-  const auto time = ParseLastUpdateTime(command.raw());
+  rapidjson::Document document;
+  const auto time = ParseLastUpdateTime(EventOf(command, document));
   if (!time) return false;
   WriteLastUpdateTime(*time);
   return true;
 }
 
 bool CVpsUpdated::Store(const CCommandFromKiv& command, CHttpServer&) {
-  const auto update = ParseVpsUpdated(command.raw());
+  rapidjson::Document document;
+  const auto update = ParseVpsUpdated(EventOf(command, document));
   if (!update) return false;
   WriteDefinitionsRelease(update->releaseDate, update->currentVersion);
   return true;

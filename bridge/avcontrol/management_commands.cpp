@@ -2,6 +2,7 @@
 
 #include "bridge/avcontrol/core/command_texts.h"
 #include "bridge/avcontrol/core/internal_request.h"
+#include "bridge/avcontrol/core/mirror_reply.h"
 #include "bridge/channel/client_check.h"
 #include "bridge/channel/http_server.h"
 #include "bridge/channel/outgoing_client.h"
@@ -62,16 +63,6 @@ bool AllowWith(CHttpServer& server, COutgoingClient& client) {
   const bool sent = Send(server, client, "reset_policy_override", ResetPolicyOverrideData());
   if (!sent) LogMessage("AllowAvPolicy failed");
   return sent;
-}
-
-// The host of a "get_mirror" reply: what follows "host":" up to the next quote.
-std::string MirrorHostOf(const std::string& reply) {
-  static const std::string kMarker = "\"host\":\"";
-  const std::size_t at = reply.find(kMarker);
-  if (at == std::string::npos) return std::string();
-  const std::size_t start = at + kMarker.size();
-  const std::size_t end = reply.find('"', start);
-  return end == std::string::npos ? std::string() : reply.substr(start, end - start);
 }
 
 // A numeric address stays as it is; a host name becomes its first IPv4

@@ -72,8 +72,7 @@ bool CAuthRequest::ParseAuthRequest(SOCKET socket, std::string_view body, CHttpS
   LogMessage("Auth.op = %s", request->op->c_str());
   if (*request->op == "login") return Login(socket, request->pubkey, server);
   if (*request->op == "logout") {
-    SendSecuredResponse(socket, &server.crypto(), kSuccess);
-    server.crypto().DropSession();
+    SendSecuredResponseAndLogOut(socket, &server.crypto(), kSuccess);
     return true;
   }
   return false;

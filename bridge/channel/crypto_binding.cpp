@@ -40,6 +40,18 @@ bool CCryptoBinding::EnsureLoadedLocked() {
 
 bool CCryptoBinding::Encrypt(const std::string& plain, std::string* payload, std::string* verification) {
   std::lock_guard<std::mutex> guard(lock_);
+  return EncryptLocked(plain, payload, verification);
+}
+
+bool CCryptoBinding::EncryptAndDropSession(const std::string& plain, std::string* payload,
+                                           std::string* verification) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const bool sealed = EncryptLocked(plain, payload, verification);
+  DropSessionLocked();
+  return sealed;
+}
+
+bool CCryptoBinding::EncryptLocked(const std::string& plain, std::string* payload, std::string* verification) {
   if (!EnsureLoadedLocked() || !loggedIn_) return false;
   auto encrypt = Export<CryptoEncryptStringFn>(kCryptoEncryptString);
   auto release = Export<CryptoReleaseStringFn>(kCryptoReleaseString);
@@ -67,11 +79,6 @@ bool CCryptoBinding::Decrypt(const std::string& payload, const std::string& veri
   if (ok) *plain = text;
   if (text != nullptr) release(text);
   return ok;
-}
-
-void CCryptoBinding::DropSession() {
-  std::lock_guard<std::mutex> guard(lock_);
-  DropSessionLocked();
 }
 
 void CCryptoBinding::DropSessionLocked() {

@@ -37,13 +37,17 @@ class CCryptoBinding {
   // this side's public key. False when there is no key to give; a refused
   // peer key still gets one.
   bool Login(const std::string& peerKey, std::string* myKey);
-  // A logout.
-  void DropSession();
+  // A logout with its reply: seals plain as Encrypt does and drops the
+  // session, under one hold of the lock, so that no login can come between
+  // the two (a login that follows the reply keeps its session). The session
+  // is dropped also when nothing could be sealed (false).
+  bool EncryptAndDropSession(const std::string& plain, std::string* payload, std::string* verification);
 
   bool LoggedIn();
 
  private:
   bool EnsureLoadedLocked();
+  bool EncryptLocked(const std::string& plain, std::string* payload, std::string* verification);
   void DropSessionLocked();
   bool MyPublicKeyLocked(std::string* key);
   template <typename Fn>

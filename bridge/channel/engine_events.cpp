@@ -24,15 +24,12 @@ constexpr wchar_t kRestartShutdownEvent[] = L"Global\\AV_restart_shutdown_reques
 constexpr wchar_t kComponentsChangedEvent[] = L"Global\\AV_components_change_completed_EVENT_NAME";
 constexpr short kAlertDefinitionsOutOfDate = 2;
 
-// "data"."event".<name> of the raw command, when it is an object.
-const rapidjson::Value* EventMember(const rapidjson::Document& document, const char* name) {
-  if (!document.IsObject()) return nullptr;
-  const auto data = document.FindMember("data");
-  if (data == document.MemberEnd() || !data->value.IsObject()) return nullptr;
-  const auto event = data->value.FindMember("event");
-  if (event == data->value.MemberEnd() || !event->value.IsObject()) return nullptr;
-  const auto member = event->value.FindMember(name);
-  return member == event->value.MemberEnd() || !member->value.IsObject() ? nullptr : &member->value;
+// "data"."event".<name> of the command, when it is an object.
+const rapidjson::Value* EventMember(const CCommandFromKiv& command, rapidjson::Document& document, const char* name) {
+  const rapidjson::Value* event = nullptr;
+  if (!command.GetDataMember(&event, document, "event") || !event->IsObject()) return nullptr;
+  const auto member = event->FindMember(name);
+  return member == event->MemberEnd() || !member->value.IsObject() ? nullptr : &member->value;
 }
 
 bool ReadInt64(const rapidjson::Value* object, const char* name, std::int64_t* value) {
@@ -45,9 +42,8 @@ bool ReadInt64(const rapidjson::Value* object, const char* name, std::int64_t* v
 
 void ScanStarted(const CCommandFromKiv& command) {
   rapidjson::Document document;
-  document.Parse(command.raw().c_str());
   std::int64_t time = 0;
-  if (!ReadInt64(EventMember(document, "scan_started"), "event_time", &time)) return;
+  if (!ReadInt64(EventMember(command, document, "scan_started"), "event_time", &time)) return;
   CPolicyDB db(engb::PolicyAccessCode().c_str(), kPolicyDbWrite, engb::kPolicyDbBusyMs);
   CLastScanSummary summary(time);
   db.SetLastScanSummary(summary);
@@ -55,8 +51,7 @@ void ScanStarted(const CCommandFromKiv& command) {
 
 void ScanFinished(const CCommandFromKiv& command, IAuthInstance* auth) {
   rapidjson::Document document;
-  document.Parse(command.raw().c_str());
-  const rapidjson::Value* event = EventMember(document, "scan_finished2");
+  const rapidjson::Value* event = EventMember(command, document, "scan_finished2");
   std::int64_t time = 0;
   if (!ReadInt64(event, "event_time", &time) || auth == nullptr) return;
   int infections = 0;

@@ -238,6 +238,7 @@ void CHttpServer::ServeConnection(Connection* connection) {
         });
     if (result < 0) break;
   }
+  connection->buffer.Release();  // the record may wait a while to be reaped
   std::lock_guard<std::mutex> guard(m_connectionsLock);
   if (!connection->closing) {
     ::shutdown(connection->socket.get(), SD_BOTH);

@@ -15,6 +15,7 @@
 // reaped by the listening thread at its next accept.
 #pragma once
 
+#include "bridge/channel/core/request_framing.h"
 #include "bridge/channel/crypto_binding.h"
 #include "common/outside/passgate.h"
 #include "common/outside/rept.h"
@@ -68,7 +69,7 @@ class CHttpServer {
     std::thread thread;
     bool closing = false;   // guarded by m_connectionsLock
     bool finished = false;  // guarded by m_connectionsLock
-    std::string buffer;     // used by the connection's thread only
+    engb::channel::RequestBuffer buffer;  // used by the connection's thread only
   };
 
   bool OpenListeningSockets(const char* address);

@@ -55,10 +55,12 @@ bool COutgoingClient::Command(CCryptoBinding* binding, const char* command, cons
   if (!binding->Encrypt(plain, &payload, &verify)) {
     LogMessage("COutgoingClient::Sending relogin...");
     if (!SendRelogin()) return false;
-    // The login arrives at the service's own server on another thread.
+    // The login arrives at the service's own server on another thread. A
+    // stop ends the wait at the next poll.
     bool encrypted = false;
     for (int round = 0; round < kLoginPolls && !encrypted; ++round) {
       ::Sleep(kLoginPollMs);
+      if (m_request.Aborted()) return false;
       encrypted = binding->Encrypt(plain, &payload, &verify);
     }
     if (!encrypted) {
@@ -71,7 +73,7 @@ bool COutgoingClient::Command(CCryptoBinding* binding, const char* command, cons
   const std::string envelope = FormatEnvelope(verify, payload);
   if (FAILED(m_request.Post("/secured", envelope.data(), envelope.size()))) return false;
   m_szReply.assign(m_request.Response(), m_request.ResponseLength());
-  m_bHasReply = true;
+  m_bHasReply = !m_szReply.empty();
   return ParseSecuredResponse(binding);
 }
 

@@ -6,7 +6,8 @@
 // arrive at the service's own server (on another thread).
 //
 // One object per command: construct, Command, read Reply, destroy. An
-// exchange ends early ("Failed to read") once the caller's abort flag is set.
+// exchange ends early ("Failed to read") once the caller's abort flag is set;
+// so does the wait for the login, at its next poll.
 #pragma once
 
 #include "bridge/channel/crypto_binding.h"
@@ -28,7 +29,7 @@ class COutgoingClient {
   bool Command(CCryptoBinding* binding, const char* command, const std::string& data);
 
   // After Command: the decrypted reply (true), or Kiv's raw reply when it
-  // could not be opened; empty when nothing came back.
+  // could not be opened. An empty reply body is no reply.
   const std::string& Reply() const { return m_szReply; }
   bool HasReply() const { return m_bHasReply; }
 

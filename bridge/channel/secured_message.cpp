@@ -51,6 +51,12 @@ bool CCommandFromKiv::GetEventText(std::string* text) const {
   return true;
 }
 
+bool CCommandFromKiv::GetDataMember(const rapidjson::Value** value, rapidjson::Document& document,
+                                    const char* name) const {
+  *value = DataMember(m_szRaw, &document, name);
+  return *value != nullptr;
+}
+
 bool CSecuredCommandFromKiv::ParseSecuredCommand(const char* text, CCryptoBinding* binding) {
   CSecuredDataFromKiv envelope;
   if (!envelope.ParseSecuredData(text) || binding == nullptr) {
@@ -65,11 +71,28 @@ bool CSecuredCommandFromKiv::ParseSecuredCommand(const char* text, CCryptoBindin
   return Parse(plain);
 }
 
+namespace {
+
+bool SendEnvelope(SOCKET socket, bool sealed, const std::string& payload, const std::string& verify) {
+  if (!sealed || payload.empty()) return false;
+  const std::string envelope = FormatEnvelope(verify, payload);
+  return SendResponse(socket, envelope.data(), envelope.size());
+}
+
+}  // namespace
+
 bool SendSecuredResponse(SOCKET socket, CCryptoBinding* binding, const char* text) {
   if (binding == nullptr || text == nullptr) return false;
   std::string payload;
   std::string verify;
-  if (!binding->Encrypt(text, &payload, &verify) || payload.empty()) return false;
-  const std::string envelope = FormatEnvelope(verify, payload);
-  return SendResponse(socket, envelope.data(), envelope.size());
+  const bool sealed = binding->Encrypt(text, &payload, &verify);
+  return SendEnvelope(socket, sealed, payload, verify);
+}
+
+bool SendSecuredResponseAndLogOut(SOCKET socket, CCryptoBinding* binding, const char* text) {
+  if (binding == nullptr || text == nullptr) return false;
+  std::string payload;
+  std::string verify;
+  const bool sealed = binding->EncryptAndDropSession(text, &payload, &verify);
+  return SendEnvelope(socket, sealed, payload, verify);
 }

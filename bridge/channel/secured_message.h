@@ -5,6 +5,7 @@
 
 #include "bridge/channel/crypto_binding.h"
 
+#include <rapidjson/document.h>
 #include <winsock2.h>
 
 #include <string>
@@ -29,6 +30,9 @@ class CCommandFromKiv {
   // The event helpers read the raw text again.
   int GetEventKind() const;
   bool GetEventText(std::string* text) const;
+  // The member name of "data", from the raw text parsed again into document
+  // (which keeps it); false when there is none.
+  bool GetDataMember(const rapidjson::Value** value, rapidjson::Document& document, const char* name) const;
 
   const std::string& command() const { return m_szCommand; }
   const std::string& raw() const { return m_szRaw; }
@@ -47,3 +51,6 @@ class CSecuredCommandFromKiv : public CCommandFromKiv {
 // Encrypts text and sends it as the reply envelope; false when the binding
 // cannot encrypt (nothing is sent then) or the send fails.
 bool SendSecuredResponse(SOCKET socket, CCryptoBinding* binding, const char* text);
+// The same for a logout's reply: the binding's session ends as the text is
+// sealed, before the reply goes out.
+bool SendSecuredResponseAndLogOut(SOCKET socket, CCryptoBinding* binding, const char* text);

@@ -10,13 +10,6 @@ std::wstring FixedColumn(std::wstring_view text) {
   return column;
 }
 
-std::string NarrowColumn(std::wstring_view column) {
-  std::string narrow;
-  narrow.reserve(column.size());
-  for (const wchar_t c : column) narrow.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
-  return narrow;
-}
-
 std::wstring ProgramColumn(std::wstring_view modulePath) {
   const size_t slash = modulePath.rfind(L'\\');
   std::wstring_view name = slash == std::wstring_view::npos ? modulePath : modulePath.substr(slash + 1);

@@ -14,13 +14,9 @@ inline constexpr std::uint32_t kSizeLimit = 0x500000;       // 5 MiB
 inline constexpr std::uint32_t kSizeLimitDebug = 0xA00000;  // 10 MiB, with the debug switch
 inline constexpr std::size_t kColumnWidth = 8;
 
-// A prefix column: padded with blanks to 8 characters, cut to 8.
+// A prefix column: padded with blanks to 8 characters, cut to 8 (written
+// with NarrowText, common/core/narrow_text.h).
 std::wstring FixedColumn(std::wstring_view text);
-
-// A column as the C runtime's "%S" writes it in its default locale: each
-// character up to U+00FF as one byte. The runtime gives up on any other
-// character, and with it on the whole line; here it becomes '?'.
-std::string NarrowColumn(std::wstring_view column);
 
 // The program column from the executable's full path: the file name after
 // the last backslash, cut at its last dot, as a fixed column.

@@ -38,11 +38,12 @@ class HttpRequest {
   std::size_t ResponseLength() const { return responseLength_; }
   // The error text after E_FAIL; empty when there is none.
   const std::string& Error() const { return error_; }
+  // The caller's abort flag is set.
+  bool Aborted() const { return abortFlag_ != nullptr && abortFlag_->load(); }
 
  private:
   HRESULT Send(const char* verb, const char* path, const char* body, std::size_t length);
   bool ReadResponse();
-  bool Aborted() const { return abortFlag_ != nullptr && abortFlag_->load(); }
 
   CInetHttp http_;
   engb::http::ResponseBuffer raw_;

@@ -11,6 +11,7 @@
 #include "common/logging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr unsigned long kConnectWaitMs = 4000;
 constexpr DWORD kIdleSleepMs = 100;
+
+std::atomic<void (*)()> g_requestAllocationHook{nullptr};
 
 }  // namespace
 
@@ -137,6 +140,7 @@ int CInetHttp::Wait(unsigned long milliseconds) {
 }
 
 bool CInetHttp::SendRequest(const char* verb, const char* path, const char* body, std::size_t length) try {
+  if (auto hook = g_requestAllocationHook.load(std::memory_order_relaxed)) hook();
   headerList_.reset();
   curl_slist* list = nullptr;
   for (const std::string& line : RequestHeaderLines()) {
@@ -202,6 +206,8 @@ bool CInetHttp::SendRequest(const char* verb, const char* path, const char* body
 } catch (const std::exception&) {
   return false;
 }
+
+void CInetHttp::SetRequestAllocationHook(void (*hook)()) { g_requestAllocationHook.store(hook); }
 
 int CInetHttp::ReadChunk(char* buffer, std::size_t* delivered) {
   *delivered = 0;

@@ -44,6 +44,11 @@ class CInetHttp {
   // and length are used by POST and PUT only. True when libcurl took it.
   bool SendRequest(const char* verb, const char* path, const char* body = nullptr, std::size_t length = 0);
 
+  // Test seam: when set, SendRequest calls hook where it allocates the
+  // request, before libcurl sees it. A test sets a hook that throws
+  // std::bad_alloc to stand for a failed allocation; nothing else sets it.
+  static void SetRequestAllocationHook(void (*hook)());
+
   // Delivers up to kChunkSize bytes of the response into buffer and their
   // count into *delivered. Returns 1 while more may come, 0 when the
   // response is complete, -1 on an error or after Close.

@@ -1,9 +1,23 @@
 #include "bridge/avcontrol/core/engine_alerts.h"
+#include "bridge/channel/core/messages.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 namespace engb::avcontrol {
 namespace {
+
+// "data"."event" of a command text, found as the event handlers find it;
+// the object lives for the full expression it is made in.
+class EventOf {
+ public:
+  explicit EventOf(const std::string& commandText) : event_(channel::DataMember(commandText, &document_, "event")) {}
+  operator const rapidjson::Value*() const { return event_; }
+
+ private:
+  rapidjson::Document document_;
+  const rapidjson::Value* event_;
+};
 
 std::string ThreatEvent(const std::string& element) {
   return "{\"command\": \"event\",\"data\": {\"event\": {\"threat_detected\": [" + element + "]}}}";
@@ -20,10 +34,10 @@ TEST(ThreatAlert, TextByVirusType) {
     EXPECT_EQ(ThreatSeverity(c.virusType), c.severity) << c.virusType;
   }
   ThreatFields threat;
-  ASSERT_EQ(ParseThreat(ThreatEvent("{\"event_time\": 1765000000, \"flags\": 16, \"object_name\": "
-                                    "\"C:\\\\Users\\\\x\\\\eicar.com\", \"shield_name\": \"alc_shl_disk\", "
-                                    "\"threat_description\": \"EICAR Test-NOT virus!!!\", \"virus_action\": 2, "
-                                    "\"virus_type\": 3}"),
+  ASSERT_EQ(ParseThreat(EventOf(ThreatEvent("{\"event_time\": 1765000000, \"flags\": 16, \"object_name\": "
+                                            "\"C:\\\\Users\\\\x\\\\eicar.com\", \"shield_name\": \"alc_shl_disk\", "
+                                            "\"threat_description\": \"EICAR Test-NOT virus!!!\", \"virus_action\": 2, "
+                                            "\"virus_type\": 3}")),
                         &threat),
             ThreatParse::Ok);
   EXPECT_EQ(ThreatAlertText(threat), std::optional<std::string>("EICAR Test-NOT virus!!!|2|2|C:\\Users\\x\\eicar.com|2|3|16|400"));
@@ -46,12 +60,13 @@ TEST(ThreatAlert, BarsAreEscapedAndMissingPartsDefault) {
 
 TEST(ThreatAlert, ParseFailures) {
   ThreatFields threat;
-  EXPECT_EQ(ParseThreat("{\"command\": \"event\"}", &threat), ThreatParse::NoEvent);
-  EXPECT_EQ(ParseThreat("{\"command\": \"event\",\"data\": {\"event\": {\"threat_detected\": {}}}}", &threat),
+  EXPECT_EQ(ParseThreat(EventOf("{\"command\": \"event\"}"), &threat), ThreatParse::NoEvent);
+  EXPECT_EQ(ParseThreat(EventOf("{\"command\": \"event\",\"data\": {\"event\": []}}"), &threat), ThreatParse::NoEvent);
+  EXPECT_EQ(ParseThreat(EventOf("{\"command\": \"event\",\"data\": {\"event\": {\"threat_detected\": {}}}}"), &threat),
             ThreatParse::NoThreatArray);
-  EXPECT_EQ(ParseThreat(ThreatEvent(""), &threat), ThreatParse::NoThreatArray);
+  EXPECT_EQ(ParseThreat(EventOf(ThreatEvent("")), &threat), ThreatParse::NoThreatArray);
   ThreatFields typed;
-  ASSERT_EQ(ParseThreat(ThreatEvent("{\"virus_type\": \"3\", \"flags\": 1.5, \"object_name\": 7}"), &typed),
+  ASSERT_EQ(ParseThreat(EventOf(ThreatEvent("{\"virus_type\": \"3\", \"flags\": 1.5, \"object_name\": 7}")), &typed),
             ThreatParse::Ok);
   EXPECT_EQ(typed.virusType, 0) << "a field of another type counts as absent";
   EXPECT_EQ(typed.flags, 0);
@@ -74,12 +89,14 @@ TEST(RestartAlert, DelayFromThePolicyAndText) {
   EXPECT_EQ(RestartAlertDelay(false, 2, 2, 30), -1);
   EXPECT_EQ(RestartAlertDelay(true, 2, 0, 0), 0);
   RestartFields request;
-  ASSERT_TRUE(ParseRestartRequest("{\"data\": {\"event\": {\"restart_shutdown_request\": {\"event_time\": 5, "
-                                  "\"restart_shutdown_reason\": 4, \"restart_shutdown_type\": 1}}}}",
+  ASSERT_TRUE(ParseRestartRequest(EventOf("{\"data\": {\"event\": {\"restart_shutdown_request\": {\"event_time\": 5, "
+                                          "\"restart_shutdown_reason\": 4, \"restart_shutdown_type\": 1}}}}"),
                                   &request));
   EXPECT_EQ(RestartAlertText(request), "4|1");
   RestartFields empty;
-  ASSERT_TRUE(ParseRestartRequest("{\"data\": {\"event\": {\"restart_shutdown_request\": {}}}}", &empty));
+  ASSERT_TRUE(ParseRestartRequest(EventOf("{\"data\": {\"event\": {\"restart_shutdown_request\": {}}}}"), &empty));
+  EXPECT_FALSE(ParseRestartRequest(EventOf("{\"data\": {\"event\": {\"restart_shutdown_request\": 1}}}"), &empty));
+  EXPECT_FALSE(ParseRestartRequest(nullptr, &empty));
   EXPECT_EQ(RestartAlertText(empty), "0|0");
 }
 
@@ -105,19 +122,21 @@ TEST(PolicyStatus, OnlyReportedDisabledFeaturesThatThePolicyEnablesAreListed) {
 }
 
 TEST(DefinitionsEvents, TimesAndVersions) {
-  EXPECT_EQ(ParseLastUpdateTime("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": 1765000000}}}}"),
+  EXPECT_EQ(
+      ParseLastUpdateTime(EventOf("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": 1765000000}}}}")),
             std::optional<std::int64_t>(1765000000));
-  EXPECT_EQ(ParseLastUpdateTime("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": \"1\"}}}}"),
+  EXPECT_EQ(ParseLastUpdateTime(EventOf("{\"data\": {\"event\": {\"last_update_time\": {\"event_time\": \"1\"}}}}")),
             std::nullopt);
-  const auto vps = ParseVpsUpdated(
-      "{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000, \"current_version\": \"251216-4\"}}}}");
+  const auto vps = ParseVpsUpdated(EventOf(
+      "{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000, \"current_version\": \"251216-4\"}}}}"));
   ASSERT_TRUE(vps.has_value());
   EXPECT_EQ(vps->releaseDate, 1765400000u);
   EXPECT_EQ(vps->currentVersion, "251216-4");
-  EXPECT_FALSE(ParseVpsUpdated("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": -1, "
-                               "\"current_version\": \"x\"}}}}")
+  EXPECT_FALSE(ParseVpsUpdated(EventOf("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": -1, "
+                                       "\"current_version\": \"x\"}}}}"))
                    .has_value());
-  EXPECT_FALSE(ParseVpsUpdated("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1}}}}").has_value());
+  EXPECT_FALSE(
+      ParseVpsUpdated(EventOf("{\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1}}}}")).has_value());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bridge/avcontrol/core/command_texts.h"
 #include "bridge/avcontrol/core/internal_request.h"
+#include "bridge/avcontrol/core/mirror_reply.h"
 #include "bridge/avcontrol/core/overdue.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,21 @@ TEST(CommandTexts, ExactDataTexts) {
             "\"alc_cmp_appupdates\",\"alc_cmp_hdguard\",\"alc_cmp_dnsguard\",\"alc_cmp_vault\",\"alc_cmp_lensguard\"]");
   EXPECT_NE(SetPolicyOverrideData().find("{\"enabled\":false,\"feature\":\"alc_cmp_lensguard\"}]"), std::string::npos);
   EXPECT_EQ(RenewAgentIdData("5b0e6a8c"), std::optional<std::string>("\"hx_agent_id\": \"5b0e6a8c\""));
+}
+
+TEST(MirrorReply, HostByPlainTextSearch) {
+  const struct {
+    const char* reply;
+    const char* host;
+  } cases[] = {
+      {R"({"success":true,"data":{"mirror":{"values":[{"host":"192.168.10.5","port":4158}]}}})", "192.168.10.5"},
+      {R"({"values":[{"host":"a"},{"host":"b"}]})", "a"},  // the first occurrence
+      {R"({"values":[{"host": "10.0.0.1"}]})", ""},        // a blank breaks the eight characters
+      {R"({"values":[{"host":"10.0.0.1)", ""},              // no closing quote
+      {R"({"host":""})", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MirrorHostOf(c.reply), c.host) << c.reply;
 }
 
 TEST(CommandTexts, ValuesCannotAddMembers) {

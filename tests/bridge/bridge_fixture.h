@@ -37,12 +37,7 @@ inline bool OnWineServiceDesktop(const std::function<void()>& f) { return tools:
 
 // Lines of the service's own (tagged) log entries, without the prefix.
 inline std::vector<std::string> ServiceMessages(const StagedInstall& install) {
-  std::vector<std::string> messages;
-  for (const auto& line : install.LogLines()) {
-    const size_t tag = line.find(" - EBG > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 9));
-  }
-  return messages;
+  return TaggedMessages(install.LogLines(), "EBG > ");
 }
 
 // True when expected appear in messages in this order (others may lie between).

@@ -73,6 +73,19 @@ TEST_F(ConsoleRunTest, SucceedingAssignmentSchedulesNothing) {
   for (const auto& m : ServiceMessages(install_)) EXPECT_EQ(m.find("RetryAssignAfbSettingsInterval"), std::string::npos);
 }
 
+TEST_F(ConsoleRunTest, FailedInitialisationSkipsTheRun) {
+  // The install record names a folder without the utility library; the
+  // program itself still starts from the staged folder.
+  ScopedHklmValue elsewhere(L"SOFTWARE\\Classes\\CLSID\\{3F9D2A64-1B7C-4E05-8A3D-6C2E9B17F048}\\162", L"PP",
+                            L"\\engb-test\\no-such-folder\\");
+  const ChildResult run = RunChild(install_.Path(L"Engbridge.exe"), L"d", 60000);
+  EXPECT_EQ(run.exitCode, 0u);
+  const auto messages = ServiceMessages(install_);
+  EXPECT_THAT(messages, testing::Contains("Unable to load Corekit.dll")) << testing::PrintToString(messages);
+  EXPECT_THAT(messages, testing::Not(testing::Contains("Exit complete."))) << "Run did not run";
+  EXPECT_EQ(CountJournal(install_, L"passgate", "\"op\":\"GetAuthInstance\""), 0u);
+}
+
 TEST(ServiceStop, WithNothingRunningReturnsAtOnce) {
   ASSERT_EQ(::FindWindowW(nullptr, bridge::kServiceWindowName), nullptr) << "no instance may run here";
   CService service;
@@ -85,11 +98,7 @@ TEST(ServicePowerEvent, ResumeAnnouncesTheNextAlertCheckEvenWithoutTheAlertsWind
   CService service;  // not running: the alerts window does not exist
   service.OnPowerEvent(PBT_APMSUSPEND, nullptr);
   service.OnPowerEvent(PBT_APMRESUMEAUTOMATIC, nullptr);
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(dir.File(L"power.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
+  const auto messages = TaggedMessages(Lines(ReadFile(dir.File(L"power.log"))), "TEST > ");
   EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith("ClientVersion = "), "OnPowerEvent dwEventType = 4",
                                              "OnPowerEvent dwEventType = 18", "Check alert status in 600 seconds"));
 }

@@ -11,9 +11,9 @@ namespace engb::test {
 void ChannelTest::SetUp() {
   SetLogFilePath(dir_.File(L"channel.log").c_str());
   const std::wstring key = GetProductRegistryKey();
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"AvFolderX86", BinDir()));
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
-  settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"PassgateJournal", dir_.File(L"passgate.jsonl")));
+  settings_.Set(key, L"AvFolderX86", BinDir());
+  settings_.Set(key, L"ReptJournal", dir_.File(L"rept.jsonl"));
+  settings_.Set(key, L"PassgateJournal", dir_.File(L"passgate.jsonl"));
   db_ = std::make_unique<PolicyDatabase>();
   ASSERT_TRUE(db_->LoadExample());
 
@@ -32,16 +32,11 @@ void ChannelTest::TearDown() {
   if (reporting_ != nullptr) reporting_->Release();
   if (auth_ != nullptr) auth_->Release();
   db_.reset();
-  while (!settings_.empty()) settings_.pop_back();
+  settings_.RestoreAll();
 }
 
 std::vector<std::string> ChannelTest::Messages() const {
-  std::vector<std::string> messages;
-  for (const auto& line : Lines(ReadFile(dir_.File(L"channel.log")))) {
-    const size_t tag = line.find(" - TEST > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-  }
-  return messages;
+  return TaggedMessages(Lines(ReadFile(dir_.File(L"channel.log"))), "TEST > ");
 }
 
 bool ChannelTest::Logged(const std::string& message) const {
@@ -49,13 +44,13 @@ bool ChannelTest::Logged(const std::string& message) const {
   return std::find(m.begin(), m.end(), message) != m.end();
 }
 
+size_t ChannelTest::CountLogged(const std::string& message) const {
+  const auto m = Messages();
+  return static_cast<size_t>(std::count(m.begin(), m.end(), message));
+}
+
 bool ChannelTest::WaitLogged(const std::string& message, DWORD timeoutMs) const {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  while (!Logged(message)) {
-    if (::GetTickCount64() > deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
+  return WaitUntil([&] { return Logged(message); }, timeoutMs);
 }
 
 std::vector<std::string> ChannelTest::Journal(const std::wstring& library) const {

@@ -25,12 +25,23 @@ class ChannelTest : public testing::Test {
 
   std::vector<std::string> Messages() const;  // log messages of this test
   bool Logged(const std::string& message) const;
+  size_t CountLogged(const std::string& message) const;
+  // Polls until predicate() holds (or the time is up).
+  template <typename Predicate>
+  static bool WaitUntil(Predicate predicate, DWORD timeoutMs = 10000) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!predicate()) {
+      if (::GetTickCount64() > deadline) return false;
+      ::Sleep(10);
+    }
+    return true;
+  }
   bool WaitLogged(const std::string& message, DWORD timeoutMs = 10000) const;
   std::vector<std::string> Journal(const std::wstring& library) const;
 
   WinsockSession winsock_;
   TempDir dir_;
-  std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
+  ScopedHklmValues settings_;
   std::unique_ptr<PolicyDatabase> db_;
   unique_hmodule rept_;
   IReportingInterface* reporting_ = nullptr;

@@ -1,5 +1,6 @@
 #include "bridge/channel/channel_state.h"
 #include "bridge/channel/engine_events.h"
+#include "bridge/channel/secured_message.h"
 #include "common/outside/rulestore.h"
 #include "common/policy_access.h"
 #include "tests/channel/channel_fixture.h"
@@ -105,6 +106,76 @@ TEST_F(HandshakeTest, LogoutEndsTheSessionAndSecondLoginReplacesTheFirst) {
   ASSERT_TRUE(bye.has_value());
   EXPECT_EQ(second.Open(*bye), std::optional<std::string>("{\"success\": true}"));
   EXPECT_FALSE(server_->crypto().LoggedIn());
+}
+
+TEST_F(HandshakeTest, LoginRacingALogoutKeepsItsSession) {
+  // Kiv logs out on one connection and logs in again on another while the
+  // binding is busy with other work (here: encrypting a large text), so
+  // that both wait for it. Whichever the service takes first, the outcome
+  // must be what that order gives: a logout answered under the old session
+  // came before the login, and the new session must live on.
+  LoopbackClient first;
+  LoopbackClient second;
+  ASSERT_TRUE(first.connected() && second.connected());
+  TestKiv old;
+  TestKiv fresh;
+  const std::string large(12 * 1024 * 1024, 'x');
+  int logoutsFirst = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    old.NewSession();
+    fresh.NewSession();
+    ASSERT_TRUE(old.Login(first, -1).has_value());
+    const size_t logouts = CountLogged("Auth.op = logout");
+    const size_t logins = CountLogged("Auth.op = login");
+    std::thread busy([&] {
+      std::string payload, verify;
+      server_->crypto().Encrypt(large, &payload, &verify);
+    });
+    // Mostly the logout reaches the binding first; now and then the login.
+    const bool logoutFirst = round % 3 != 2;
+    auto logout = [&] {
+      ASSERT_TRUE(first.Request("POST", "/auth", "{\"op\": \"logout\"}"));
+      ASSERT_TRUE(WaitUntil([&] { return CountLogged("Auth.op = logout") > logouts; }));
+    };
+    auto login = [&] {
+      ASSERT_TRUE(second.Request("POST", "/auth", "{\"op\": \"login\",\"pubkey\": \"" + fresh.PublicKey() + "\"}"));
+      ASSERT_TRUE(WaitUntil([&] { return CountLogged("Auth.op = login") > logins; }));
+    };
+    if (logoutFirst) {
+      logout();
+      login();
+    } else {
+      login();
+      logout();
+    }
+    busy.join();
+    const auto welcome = second.ReadResponse();
+    ASSERT_TRUE(welcome.has_value());
+    ASSERT_TRUE(fresh.AcceptLoginReply(*welcome));
+    const auto bye = first.ReadResponse();
+    ASSERT_TRUE(bye.has_value()) << "a logout after either login is answered";
+    if (!old.Open(*bye)) continue;  // the login came first and the logout ended it
+    ++logoutsFirst;
+    ASSERT_TRUE(second.Request("POST", "/secured", fresh.Seal("{\"command\": \"status\"}")));
+    const auto answer = second.ReadResponse(2000);
+    ASSERT_TRUE(answer.has_value()) << "the session of the login after the logout was dropped";
+    EXPECT_EQ(fresh.Open(*answer), std::optional<std::string>("{\"success\": true}"));
+  }
+  EXPECT_GT(logoutsFirst, 0);
+}
+
+TEST(CommandFromKiv, DataMembersByName) {
+  CCommandFromKiv command;
+  ASSERT_TRUE(command.Parse("{\"command\": \"event\",\"data\": {\"event\": {\"scan_started\": {}},\"n\": 2}}"));
+  rapidjson::Document document;
+  const rapidjson::Value* value = nullptr;
+  ASSERT_TRUE(command.GetDataMember(&value, document, "event"));
+  EXPECT_TRUE(value->IsObject() && value->HasMember("scan_started"));
+  ASSERT_TRUE(command.GetDataMember(&value, document, "n"));
+  EXPECT_EQ(value->GetInt(), 2);
+  EXPECT_FALSE(command.GetDataMember(&value, document, "missing"));
+  EXPECT_EQ(value, nullptr);
 }
 
 class SecuredTest : public ChannelTest {

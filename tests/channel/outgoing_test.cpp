@@ -114,6 +114,40 @@ TEST_F(OutgoingTest, ReplyThatCannotBeOpenedFails) {
   EXPECT_TRUE(Logged("CSecuredResponseFromKiv::ParseSecuredResponse(sdfb.ParseSecuredData) failed"));
 }
 
+TEST_F(OutgoingTest, EmptyReplyIsNoReply) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));
+  LogIn();
+  kiv_.ReplyRaw("");
+  COutgoingClient client;
+  EXPECT_FALSE(client.Command(&server_->crypto(), "status", ""));
+  EXPECT_FALSE(client.HasReply());
+  EXPECT_EQ(kiv_.Received().size(), 1u) << "Kiv got the command and answered with nothing";
+  EXPECT_TRUE(Logged("CSecuredResponseFromKiv::ParseSecuredResponse(szReplyBuffer) failed"));
+  EXPECT_FALSE(Logged("CSecuredDataFromKiv::ParseSecuredData(Parse failed)"));
+}
+
+TEST_F(OutgoingTest, StopDuringTheReloginWaitEndsItAtTheNextPoll) {
+  ASSERT_TRUE(kiv_.Serve(kKivPort, TestKiv::OnRelogin::Ignore));  // never logs in
+  channel::SetKivPort(kKivPort);
+  std::atomic<bool> stop{false};
+  bool sent = true;
+  std::thread command([&] {
+    COutgoingClient client(&stop);
+    sent = client.Command(&server_->crypto(), "status", "");
+  });
+  // Kiv has the re-login request; once its answer is read (well within half
+  // a second), the command polls for a login for about 4 seconds.
+  WaitUntil([this] { return kiv_.relogins() > 0; });
+  ::Sleep(500);
+  stop = true;
+  command.join();
+  ASSERT_EQ(kiv_.relogins(), 1);
+  EXPECT_TRUE(Logged("COutgoingClient::Sending relogin..."));
+  EXPECT_FALSE(sent);
+  EXPECT_FALSE(Logged("COutgoingClient::KIV has not connected")) << "the wait ended at the stop, not after 20 polls";
+  EXPECT_TRUE(kiv_.Received().empty());
+}
+
 TEST_F(OutgoingTest, StoppingTheServerEndsACommandThatKivNeverAnswers) {
   SilentListener kiv(kKivPort);
   ASSERT_TRUE(kiv.listening());

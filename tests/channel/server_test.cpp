@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 
 using namespace engb;
@@ -21,12 +23,7 @@ class ServerTest : public testing::Test {
   void SetUp() override { SetLogFilePath(dir_.File(L"server.log").c_str()); }
 
   std::vector<std::string> Messages() const {
-    std::vector<std::string> messages;
-    for (const auto& line : Lines(ReadFile(dir_.File(L"server.log")))) {
-      const size_t tag = line.find(" - TEST > ");
-      if (tag != std::string::npos) messages.push_back(line.substr(tag + 10));
-    }
-    return messages;
+    return TaggedMessages(Lines(ReadFile(dir_.File(L"server.log"))), "TEST > ");
   }
   size_t Count(const std::string& message) const {
     const auto m = Messages();
@@ -39,6 +36,24 @@ class ServerTest : public testing::Test {
       ::Sleep(20);
     }
     return true;
+  }
+
+  // The process's private bytes: its commit charge, which Windows reports
+  // as PagefileUsage and PrivateUsage alike (Wine fills only the first).
+  static SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
+  }
+  // True when the peer closed or reset the connection (not a receive time-out).
+  static bool ConnectionEnded(LoopbackClient& client) {
+    char byte;
+    for (;;) {
+      const int got = ::recv(client.get(), &byte, 1, 0);
+      if (got == 0) return true;
+      if (got < 0) return ::WSAGetLastError() != WSAETIMEDOUT;
+    }
   }
 
   WinsockSession winsock_;
@@ -65,6 +80,22 @@ TEST_F(ServerTest, ListensOnBothLoopbackAddressesAndStopsCleanly) {
   EXPECT_EQ(Count("ListeningThread ending."), 1u);
   LoopbackClient refused("127.0.0.1");
   EXPECT_FALSE(refused.connected()) << "nothing listens after the stop";
+}
+
+TEST_F(ServerTest, RunningMarkerExistsWhileListening) {
+  auto marker = [] { return unique_handle(::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_AEROLUME_AGENT_RUNNING_")); };
+  ASSERT_FALSE(marker()) << "nothing else may hold it here";
+  CHttpServer server(nullptr, nullptr, 0, false);
+  ASSERT_TRUE(server.StartListening());
+  {
+    const unique_handle held = marker();
+    EXPECT_TRUE(held) << "other products find the running bridge by this name";
+    unique_handle notOwned(::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_AEROLUME_AGENT_RUNNING_"));
+    EXPECT_EQ(::WaitForSingleObject(notOwned.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "nobody owns it";
+    ::ReleaseMutex(notOwned.get());
+  }
+  server.StopListening();
+  EXPECT_FALSE(marker()) << "gone after StopListening";
 }
 
 TEST_F(ServerTest, RequestsAreCutFromTheStreamAndRoutedByTheirLastPathElement) {
@@ -117,6 +148,34 @@ TEST_F(ServerTest, BadInputAndBrowserRequestsDropTheConnection) {
   EXPECT_EQ(Count("Kiv command = auth"), 0u);
   EXPECT_EQ(Count("Kiv command = status"), 0u);
   EXPECT_EQ(Count("Request from a web browser - dropped."), 3u);
+}
+
+TEST_F(ServerTest, StreamOfUnroutableRequestsIsDroppedAtTheCapWhileOthersAreServed) {
+  CHttpServer server(nullptr, nullptr, 0, false);
+  ASSERT_TRUE(server.StartListening());
+  LoopbackClient warmUp;  // the first connection's thread and buffers exist before the measurement
+  ASSERT_TRUE(warmUp.Send("GET /warm HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(WaitForCount("Kiv command = warm", 1));
+  const SIZE_T before = PrivateBytes();
+
+  // "P" has no "/": each request fails, and every receive dispatches one and
+  // keeps the rest. 800,000 of them are about 4 MB.
+  LoopbackClient flood;
+  ASSERT_TRUE(flood.connected());
+  std::string block;
+  for (int i = 0; i < 10000; ++i) block += "P\r\n\r\n";
+  size_t sent = 0;
+  for (int i = 0; i < 80 && flood.Send(block); ++i) sent += block.size();
+  EXPECT_TRUE(ConnectionEnded(flood)) << "dropped by the service (" << sent << " bytes were sent)";
+
+  // Another connection is served, and the dropped one's buffer is gone.
+  LoopbackClient next;
+  ASSERT_TRUE(next.connected());
+  ASSERT_TRUE(next.Send("GET /ping HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(WaitForCount("Kiv command = ping", 1));
+  const SIZE_T after = PrivateBytes();
+  EXPECT_LT(after, before + 2 * 1024 * 1024) << "private bytes before " << before << ", after " << after;
+  server.StopListening();
 }
 
 TEST_F(ServerTest, StopListeningEndsEveryOpenConnection) {

@@ -32,17 +32,20 @@ std::optional<std::string> TestKiv::Login(LoopbackClient& client, int kivPort, b
   body += "}";
   if (!client.Request("POST", "/auth", body)) return std::nullopt;
   auto reply = client.ReadResponse();
-  if (!reply) return reply;
-  rapidjson::Document document;
-  document.Parse(reply->c_str());
-  if (document.IsObject() && document.HasMember("pubkey") && document["pubkey"].IsString()) {
-    std::lock_guard<std::mutex> guard(lock_);
-    library_.UsePeerKey(context_.id(), document["pubkey"].GetString());
-    if (document.HasMember("hx_agent_id") && document["hx_agent_id"].IsString()) {
-      agentId_ = document["hx_agent_id"].GetString();
-    }
-  }
+  if (reply) AcceptLoginReply(*reply);
   return reply;
+}
+
+bool TestKiv::AcceptLoginReply(const std::string& reply) {
+  rapidjson::Document document;
+  document.Parse(reply.c_str());
+  if (!document.IsObject() || !document.HasMember("pubkey") || !document["pubkey"].IsString()) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  library_.UsePeerKey(context_.id(), document["pubkey"].GetString());
+  if (document.HasMember("hx_agent_id") && document["hx_agent_id"].IsString()) {
+    agentId_ = document["hx_agent_id"].GetString();
+  }
+  return true;
 }
 
 std::string TestKiv::Seal(const std::string& plain) {
@@ -76,12 +79,14 @@ bool TestKiv::Serve(int port, OnRelogin onRelogin) {
   });
   server_->Post("/secured", [this](const httplib::Request& req, httplib::Response& res) {
     const auto plain = Open(req.body);
+    std::optional<std::string> raw;
     {
       std::lock_guard<std::mutex> guard(lock_);
       received_.push_back(plain ? *plain : "<unreadable>");
+      raw = raw_;
     }
-    if (!raw_.empty()) {
-      res.set_content(raw_, "application/json");
+    if (raw) {
+      res.set_content(*raw, "application/json");
       return;
     }
     res.set_content(Seal(reply_.empty() ? "{\"success\": true}" : reply_), "application/json");

@@ -35,6 +35,9 @@ class TestKiv {
   // POST /auth login to the service with this session's key (and kivPort
   // when not negative); on a reply, accepts the service's key. The reply.
   std::optional<std::string> Login(LoopbackClient& client, int kivPort, bool withKey = true);
+  // Takes the service's key (and the agent id) from a login reply; false
+  // when it has none.
+  bool AcceptLoginReply(const std::string& reply);
   const std::string& agentId() const { return agentId_; }
 
   std::string Seal(const std::string& plain);
@@ -47,8 +50,11 @@ class TestKiv {
   int relogins() const { return relogins_.load(); }
   // The plain reply to the next commands; empty: {"success": true}.
   void ReplyWith(const std::string& plain) { reply_ = plain; }
-  // Answer raw text instead of an envelope.
-  void ReplyRaw(const std::string& raw) { raw_ = raw; }
+  // Answer raw text (also an empty body) instead of an envelope.
+  void ReplyRaw(const std::string& raw) {
+    std::lock_guard<std::mutex> guard(lock_);
+    raw_ = raw;
+  }
 
  private:
   kivsim::CryptoLibrary library_;
@@ -56,7 +62,7 @@ class TestKiv {
   kivsim::CryptoContext context_;
   std::string agentId_;
   std::string reply_;
-  std::string raw_;
+  std::optional<std::string> raw_;
   std::vector<std::string> received_;
   std::atomic<int> relogins_{0};
   int port_ = 0;

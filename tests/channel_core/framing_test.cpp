@@ -31,7 +31,7 @@ const std::string kStatus = "GET /status?key=abc HTTP/1.1\r\n\r\n";
 
 TEST(RequestAssembly, RequestSplitAcrossReadsIsDispatchedOnceWhenComplete) {
   for (std::size_t split = 1; split < kLogin.size(); ++split) {
-    std::string buffer;
+    RequestBuffer buffer;
     Recorder r;
     EXPECT_EQ(AssembleRequests(buffer, std::string_view(kLogin).substr(0, split), r.dispatcher()), 0);
     EXPECT_TRUE(r.requests.empty()) << "split at " << split;
@@ -44,23 +44,40 @@ TEST(RequestAssembly, RequestSplitAcrossReadsIsDispatchedOnceWhenComplete) {
 }
 
 TEST(RequestAssembly, PipelinedRequestsRunInOrderUntilOneFails) {
-  std::string buffer;
+  RequestBuffer buffer;
   Recorder ok;
   EXPECT_EQ(AssembleRequests(buffer, kLogin + kStatus, ok.dispatcher()), 2);
   EXPECT_EQ(ok.requests, (std::vector<std::string>{kLogin, kStatus}));
 
   Recorder failing;
   failing.results = {0};
-  buffer.clear();
+  buffer.Release();
   EXPECT_EQ(AssembleRequests(buffer, kLogin + kStatus, failing.dispatcher()), 0);
   EXPECT_EQ(failing.requests.size(), 1u) << "the second waits for more bytes";
-  EXPECT_EQ(buffer, kStatus);
+  EXPECT_EQ(buffer.Pending(), kStatus);
   EXPECT_EQ(AssembleRequests(buffer, "", failing.dispatcher()), 1);
   EXPECT_EQ(failing.requests.back(), kStatus);
 }
 
+TEST(RequestBuffer, ConsumingLeavesWhatIsPendingWhereItIs) {
+  RequestBuffer buffer;
+  buffer.Append(std::string(4000, 'a') + std::string(1000, 'b'));
+  const char* pending = buffer.Pending().data();
+  for (int i = 0; i < 4; ++i) buffer.Consume(1000);
+  EXPECT_EQ(buffer.Pending(), std::string(1000, 'b'));
+  EXPECT_EQ(buffer.Pending().data(), pending + 4000) << "no byte moved for the consumed requests";
+
+  // New bytes drop the consumed front once it outweighs what is pending.
+  buffer.Append("c");
+  EXPECT_EQ(buffer.Pending(), std::string(1000, 'b') + "c");
+  buffer.Consume(2000);
+  EXPECT_TRUE(buffer.empty());
+  buffer.Append("d");
+  EXPECT_EQ(buffer.Pending(), "d");
+}
+
 TEST(RequestAssembly, ContentLengthOfALaterRequestDoesNotCountForAnEarlierOne) {
-  std::string buffer;
+  RequestBuffer buffer;
   Recorder r;
   EXPECT_EQ(AssembleRequests(buffer, kStatus + kLogin, r.dispatcher()), 2);
   ASSERT_EQ(r.requests.size(), 2u);
@@ -81,11 +98,56 @@ TEST(RequestAssembly, UnusableInputDropsTheConnection) {
       {"no blank line in 64 KiB", "GET /x HTTP/1.1\r\nX: " + std::string(70000, 'a')},
   };
   for (const auto& c : cases) {
-    std::string buffer;
+    RequestBuffer buffer;
     Recorder r;
     EXPECT_EQ(AssembleRequests(buffer, c.bytes, r.dispatcher()), kDropConnection) << c.what;
     EXPECT_TRUE(r.requests.empty()) << c.what;
   }
+}
+
+TEST(RequestAssembly, WhatWaitsBehindFailedRequestsIsCappedAtOneMebibyte) {
+  // A peer that streams requests that all fail: each receive dispatches one
+  // and keeps the rest, until what is buffered passes 1 MiB.
+  std::string stream;
+  for (int i = 0; i < 300000; ++i) stream += "P\r\n\r\n";
+  RequestBuffer buffer;
+  Recorder r;
+  std::size_t offered = 0;
+  int result = 0;
+  while (offered < stream.size()) {
+    r.results.assign(1, 0);  // every request fails
+    const std::string_view chunk = std::string_view(stream).substr(offered, 1023);
+    offered += chunk.size();
+    result = AssembleRequests(buffer, chunk, r.dispatcher());
+    if (result == kDropConnection) break;
+    ASSERT_EQ(result, 0);
+    ASSERT_LE(buffer.size(), std::size_t{1024 * 1024}) << "after " << offered << " bytes";
+  }
+  EXPECT_EQ(result, kDropConnection) << "dropped once more than 1 MiB waits";
+  EXPECT_GT(offered, std::size_t{1024 * 1024});
+  EXPECT_LT(offered, std::size_t{1024 * 1024} + 2 * r.requests.size() * 5 + 1024)
+      << "not long after the cap: each receive consumed one request";
+}
+
+TEST(ContentLengthHeader, BlanksAroundTheValue) {
+  const struct {
+    const char* value;
+    std::optional<std::size_t> length;
+  } cases[] = {
+      {"12", 12},         {"  12", 12},        {"12  ", 12},          {"\t12\t", 12},
+      {" 12345678 ", 12345678},                {"   ", std::nullopt}, {"1 2", std::nullopt},
+      {" 123456789", std::nullopt},            {" -5", std::nullopt}, {"+5", std::nullopt},
+      {"12a ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ContentLength(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.value + "\r\n\r\n"), c.length)
+        << "[" << c.value << "]";
+  }
+  RequestBuffer buffer;
+  Recorder r;
+  EXPECT_EQ(AssembleRequests(buffer, "POST /auth HTTP/1.1\r\nContent-Length:  5 \r\n\r\nhello", r.dispatcher()), 1);
+  ASSERT_EQ(r.requests.size(), 1u);
+  EXPECT_EQ(r.requests[0].substr(r.headerLengths[0]), "hello");
 }
 
 TEST(ContentLengthHeader, ExactSpellingOnly) {

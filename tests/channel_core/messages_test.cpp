@@ -1,6 +1,7 @@
 #include "bridge/channel/core/messages.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 namespace engb::channel {
 namespace {
@@ -25,6 +26,20 @@ TEST(EventKinds, FirstKnownMemberInTheFixedOrder) {
       {"not json", kEventNone},
   };
   for (const auto& c : cases) EXPECT_EQ(GetEventKind(c.text), c.kind) << c.text;
+}
+
+TEST(CommandData, MembersOfTheDataObject) {
+  rapidjson::Document document;
+  const rapidjson::Value* event = DataMember(WithEvent("\"scan_started\": {}"), &document, "event");
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(event->IsObject() && event->HasMember("scan_started"));
+  const rapidjson::Value* count = DataMember("{\"command\": \"x\",\"data\": {\"count\": 3}}", &document, "count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->GetInt(), 3) << "any type";
+  for (const char* text : {"{\"command\": \"x\",\"data\": {}}", "{\"command\": \"x\",\"data\": [1]}",
+                           "{\"command\": \"x\"}", "{\"event\": {}}", "[]", "not json"}) {
+    EXPECT_EQ(DataMember(text, &document, "event"), nullptr) << text;
+  }
 }
 
 TEST(EventText, TheEventWrittenBackCompactly) {
@@ -74,6 +89,32 @@ TEST(LoginTexts, ReplyFormatAndItsLimit) {
   EXPECT_EQ(body->pubkey, "") << "not a string";
   EXPECT_FALSE(body->kivPort.has_value()) << "does not fit 32 bits";
   EXPECT_FALSE(ParseAuthBody("[\"op\"]").has_value());
+}
+
+TEST(LoginTexts, AgentIdentifierIsEscapedSoThatItCannotAddMembers) {
+  const struct {
+    const char* id;
+    const char* written;
+  } cases[] = {
+      {"dev\"ice", "dev\\\"ice"},
+      {"x\",\"admin\": true,\"y\": \"z", "x\\\",\\\"admin\\\": true,\\\"y\\\": \\\"z"},
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = FormatLoginReply("KEY=", c.id);
+    ASSERT_TRUE(reply.has_value()) << c.id;
+    EXPECT_EQ(*reply, std::string("{\"success\": true,\"pubkey\": \"KEY=\",\"hx_agent_id\": \"") + c.written + "\"}");
+    rapidjson::Document parsed;
+    parsed.Parse(reply->c_str());
+    ASSERT_TRUE(parsed.IsObject()) << *reply;
+    EXPECT_EQ(parsed.MemberCount(), 3u) << *reply;
+    ASSERT_TRUE(parsed.HasMember("hx_agent_id") && parsed["hx_agent_id"].IsString());
+    EXPECT_EQ(std::string(parsed["hx_agent_id"].GetString()), c.id) << "Kiv reads the identifier as it is";
+  }
+  // The limit counts the text as written, escapes included.
+  const std::string fits(511 - 48 - 2, 'k');
+  EXPECT_TRUE(FormatLoginReply(fits, "\"").has_value());
+  EXPECT_FALSE(FormatLoginReply(fits + "k", "\"").has_value());
 }
 
 TEST(CommandTexts, NameRequiredAndPasswordsKeptOutOfLogs) {

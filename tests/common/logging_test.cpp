@@ -1,6 +1,7 @@
 #include "common/logging.h"
 
 #include "common/core/log_format.h"
+#include "common/core/narrow_text.h"
 #include "common/install_locations.h"
 #include "common/sec_attrib.h"
 #include "common/win/module_path.h"
@@ -9,7 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <new>
+#include <thread>
 #include <regex>
 
 using namespace engb;
@@ -25,8 +29,7 @@ std::string ExpectedColumns() {
   wchar_t user[260] = L"";
   DWORD chars = 260;
   ::GetUserNameW(user, &chars);
-  return logfmt::NarrowColumn(logfmt::FixedColumn(user)) + " " +
-         logfmt::NarrowColumn(logfmt::ProgramColumn(GetModulePath()));
+  return NarrowText(logfmt::FixedColumn(user)) + " " + NarrowText(logfmt::ProgramColumn(GetModulePath()));
 }
 
 // A line as the log writes it: prefix, then the tag and the text.
@@ -140,6 +143,37 @@ TEST_F(LogFileTest, RedirectedLogUsesItsOwnMutexAndDropsAfterTwoSeconds) {
   ASSERT_EQ(holder.Wait(), DWORD{0});
   EXPECT_TRUE(LogMessage("written after release"));
   EXPECT_THAT(LogLines().back(), HasSubstr("TEST > written after release"));
+}
+
+TEST_F(LogFileTest, FailedAllocationDropsTheLineAndLeavesTheMutexFree) {
+  ASSERT_TRUE(LogMessage("before"));
+  // Other writers of the product hold the mutex open, as this handle does.
+  std::wstring mutexName = L"Global\\" + path_;
+  std::replace(mutexName.begin() + 7, mutexName.end(), L'\\', L'_');
+  const unique_handle shared(::CreateMutexW(nullptr, FALSE, mutexName.c_str()));
+  ASSERT_TRUE(shared);
+
+  SetLogAllocationHook([] { throw std::bad_alloc(); });
+  bool written = true;
+  EXPECT_NO_THROW(written = LogMessage("lost"));
+  SetLogAllocationHook(nullptr);
+  EXPECT_FALSE(written);
+
+  // Any other writer gets the mutex at once, without the 2-second wait.
+  DWORD wait = WAIT_FAILED;
+  bool other = false;
+  std::thread writer([&] {
+    wait = ::WaitForSingleObject(shared.get(), 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(shared.get());
+    other = LogMessage("after");
+  });
+  writer.join();
+  EXPECT_EQ(wait, static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(other);
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_THAT(lines[1], HasSubstr("TEST > before"));
+  EXPECT_THAT(lines[2], HasSubstr("TEST > after"));
 }
 
 // Children log through the default path and mutex; the log file is

@@ -18,19 +18,6 @@ TEST(LogColumns, PadsAndCutsToEightCharacters) {
   for (const auto& c : cases) EXPECT_EQ(FixedColumn(c.in), c.out) << "input: " << testing::PrintToString(c.in);
 }
 
-TEST(LogColumns, NarrowColumnKeepsLatinOneAndMarksTheRest) {
-  const struct {
-    const wchar_t* in;
-    const char* out;
-  } cases[] = {
-      {L"SYSTEM  ", "SYSTEM  "},
-      {L"J\u00fcrgen ", "J\xfcrgen "},
-      {L"Ji\u0159\u00ed    ", "Ji?\xed    "},
-      {L"\u0416\u0436", "??"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NarrowColumn(c.in), c.out) << testing::PrintToString(c.out);
-}
-
 TEST(LogColumns, ProgramColumnCutsAtTheLastDotOfTheFileName) {
   const struct {
     const wchar_t* path;

@@ -48,7 +48,7 @@ class EngtoolsTest : public testing::Test {
   const std::wstring av = dir.path() + L"Quenvar Antivirus\\";
   const std::wstring av86 = dir.path() + L"Quenvar Antivirus (x86)\\";
   const std::wstring journal = dir.File(L"engtools.jsonl");
-  std::vector<std::unique_ptr<ScopedHklmValue>> settings;
+  ScopedHklmValues settings;
   engb::unique_hmodule library;
   GetObjectInstanceFn getObjectInstance = nullptr;
 
@@ -57,8 +57,8 @@ class EngtoolsTest : public testing::Test {
     Set(corekit::kAvFolder, av);
     Set(corekit::kAvFolderX86, av86);
     Set(engtools::kJournal, journal);
-    settings.push_back(std::make_unique<ScopedHklmValue>(engb::kInstallRecordKey, engb::kValueProgramFilesSubfolder,
-                                                         L"\\engb-test\\engtools\\"));
+    settings.Set(engb::kInstallRecordKey, engb::kValueProgramFilesSubfolder,
+                                                         L"\\engb-test\\engtools\\");
     library.reset(::LoadLibraryW((BinDir() + kEngtoolsLibraryName).c_str()));
     ASSERT_TRUE(library) << "Engtools.dll, error " << ::GetLastError();
     getObjectInstance = engb::GetProc<GetObjectInstanceFn>(library.get(), kGetObjectInstanceExport);
@@ -66,7 +66,7 @@ class EngtoolsTest : public testing::Test {
   }
 
   void Set(const wchar_t* name, const std::wstring& value) {
-    settings.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+    settings.Set(GetProductRegistryKey(), name, value);
   }
 
   // The service's initialisation of its holder: component, then positions

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 using namespace engb::test;
@@ -254,6 +255,22 @@ TEST_F(HttpClientTest, AHandleThatCannotBeSetUpIsReportedAndClosed) {
   EXPECT_FALSE(request.Connection().IsOpen());
   EXPECT_EQ(request.Get("/plain"), E_FAIL);
   EXPECT_EQ(request.Error(), "Not Connected");
+}
+
+TEST_F(HttpClientTest, ARequestThatCannotBeMadeIsLoggedWithTheErrorText) {
+  auto request = Open();
+  CInetHttp::SetRequestAllocationHook([] { throw std::bad_alloc(); });
+  const HRESULT result = request->Post("/echo", "x", 1);
+  CInetHttp::SetRequestAllocationHook(nullptr);
+  EXPECT_EQ(result, E_FAIL);
+  const auto lines = log_.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines[lines.size() - 2], testing::EndsWith("FAILED CInetHttp::SendRequest(POST, /echo);"));
+  EXPECT_THAT(lines.back(), testing::EndsWith("m_szError = " + request->Connection().ErrorText()));
+  EXPECT_EQ(request->Error(), request->Connection().ErrorText());
+  EXPECT_TRUE(server_->Requests().empty()) << "nothing was sent";
+  EXPECT_EQ(request->Get("/plain"), S_OK) << "the connection still serves";
+  request->Connection().Close();
 }
 
 TEST_F(HttpClientTest, AClosedConnectionFailsUntilItIsOpenedAgain) {

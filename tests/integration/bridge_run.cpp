@@ -119,14 +119,7 @@ std::vector<std::string> BridgeRun::KivCommands() const {
   return commands;
 }
 
-std::vector<std::string> BridgeRun::ServiceMessages() const {
-  std::vector<std::string> messages;
-  for (const auto& line : install_->LogLines()) {
-    const size_t tag = line.find(" - EBG > ");
-    if (tag != std::string::npos) messages.push_back(line.substr(tag + 9));
-  }
-  return messages;
-}
+std::vector<std::string> BridgeRun::ServiceMessages() const { return TaggedMessages(install_->LogLines(), "EBG > "); }
 
 std::vector<std::string> BridgeRun::Journal(const std::wstring& library) const {
   return install_->JournalLines(library);

@@ -76,7 +76,9 @@ TEST_F(EngineEventsTest, ShieldChangesLeadToOneComparisonAfterTheLast) {
   EXPECT_EQ(Alerts().back().type, 10);
   EXPECT_EQ(Alerts().back().text, "alc_shl_disk,alc_shl_email");
   EXPECT_TRUE(Logged("CShieldChangeFromKiv::CompareFeatureStatusAndGenerateAlert(alc_shl_disk,alc_shl_email)"));
-  EXPECT_THAT(KivCommands().back(), HasSubstr("\"command\": \"get_policy_status\""));
+  const auto commands = KivCommands();
+  ASSERT_FALSE(commands.empty()) << "Kiv was asked for the policy's feature states";
+  EXPECT_THAT(commands.back(), HasSubstr("\"command\": \"get_policy_status\""));
 
   // Everything enabled again: no alert, the type-10 alert is acknowledged.
   for (const char* feature : {"alc_shl_disk", "alc_shl_email"}) ASSERT_EQ(SendEvent(ShieldChange(feature, true)).exitCode, 0u);
@@ -95,6 +97,7 @@ TEST_F(EngineEventsTest, RestartAlertWaitsForThePolicyDelay) {
   const auto line = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
     return m.rfind("CRestartShutdownRequest::ParseAndRaiseAlert(", 0) == 0;
   });
+  ASSERT_NE(line, messages.end()) << testing::PrintToString(messages);
   EXPECT_THAT(*line, testing::EndsWith(",150,0)")) << "delay 2 x 60 + 30, safe-restart answer 0";
   EXPECT_TRUE(Alerts().empty());
   FireTimer(bridge::kTimerRestartAlert);
@@ -195,8 +198,8 @@ TEST_F(EngineEventsTest, VersionsFromTheUpdateInformationAreReportedWhenTheyChan
     return l.find("ReportSubserviceVersion") != std::string::npos;
   });
   EXPECT_THAT(*report, HasSubstr("\"subservice\":1,\"major\":24,\"minor\":3,\"build\":8754"));
-  EXPECT_TRUE(Logged("PgmVersion = 24.3.8754"));
-  EXPECT_TRUE(Logged("Major = 240315, Incremental = 4"));
+  EXPECT_TRUE(WaitUntil([this] { return Logged("PgmVersion = 24.3.8754"); }));
+  EXPECT_TRUE(WaitUntil([this] { return Logged("Major = 240315, Incremental = 4"); }));
 
   // A newer definitions release stored by vps_updated wins the merge.
   ASSERT_EQ(SendEvent("{\"command\": \"event\",\"data\": {\"event\": {\"vps_updated\": {\"release_date\": 1765400000,"

@@ -36,12 +36,7 @@ class ManagementTest : public BridgeRun {
     return RunChild(install_->Path(L"Engbridge.exe"), L"x " + arguments, 60000);
   }
   std::vector<std::string> InstallLog() const {
-    std::vector<std::string> messages;
-    for (const auto& line : Lines(ReadFile(install_->dataDir() + L"Logs\\Install.log"))) {
-      const size_t tag = line.find(" - EBG > ");
-      if (tag != std::string::npos) messages.push_back(line.substr(tag + 9));
-    }
-    return messages;
+    return TaggedMessages(Lines(ReadFile(install_->dataDir() + L"Logs\\Install.log")), "EBG > ");
   }
   bool InInstallLog(const std::string& message) const { return CountInInstallLog(message) > 0; }
   size_t CountInInstallLog(const std::string& message) const {
@@ -154,7 +149,9 @@ TEST_F(ManagementTest, PolicyChangeFlagsRunInTheirOrder) {
   SetReplies("{\"get_mirror\": {\"success\": true,\"data\": {\"mirror\": {\"values\": [{\"host\":\"192.168.10.5\"}]}}}}");
   Post(bridge::kMsgPolicyChanged, 0x2000000);
   ASSERT_TRUE(WaitUntil([this] { return CountLogged("CService::OnPolicyChanged end") == 3; }, 60000));
-  EXPECT_EQ(CommandNames().back(), "get_mirror");
+  const auto latest = CommandNames();
+  ASSERT_FALSE(latest.empty());
+  EXPECT_EQ(latest.back(), "get_mirror");
   EXPECT_TRUE(Logged("GetMirror = 192.168.10.5"));
 }
 
@@ -207,16 +204,17 @@ TEST_F(ManagementTest, OverdueScanAlertWhenNeverAlertedAndSuppressedAfterwards) 
   HWND alerts = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (alerts = ::FindWindowW(nullptr, L"_Engbridge_Alerts_")) != nullptr; }));
   ::PostMessageW(alerts, WM_TIMER, 3, 0);
-  ASSERT_TRUE(WaitUntil([this] { return CountLogged("CheckOverdueAlerts in ") >= 1; }, 60000));
+  // The rule's own re-arming ends the check (the start-up may log other
+  // "CheckOverdueAlerts in" lines before it).
+  ASSERT_TRUE(WaitUntil(
+      [this] { return Logged("CheckOverdueAlerts in 3600 seconds (alert_rule_id=12, event_type_id=24)"); }, 60000));
   EXPECT_TRUE(Logged("CheckOverdueAlerts event_type_id = 24"));
   EXPECT_EQ(CountLogged("howLongSinceInstallInSeconds = "), 1u) << "no scan summary anywhere, no install time";
   EXPECT_TRUE(Logged("Event time_window is less than 60 minutes; defaulting to 2 days."));
   EXPECT_TRUE(Logged("Event overdue, never alerted before, sending the alert"));
-  EXPECT_TRUE(Logged("CheckOverdueAlerts in 3600 seconds (alert_rule_id=12, event_type_id=24)"));
   const std::string minutes = std::to_string(static_cast<std::int64_t>(std::time(nullptr)) / 60);
-  EXPECT_EQ(CountJournal(L"passgate", "\"op\":\"SubmitAlert\",\"rule\":12,\"type\":24,\"text\":\"" +
-                                          minutes.substr(0, minutes.size() - 1)),
-            1u);
+  const std::string alert = "\"op\":\"SubmitAlert\",\"rule\":12,\"type\":24,\"text\":\"" + minutes.substr(0, minutes.size() - 1);
+  EXPECT_TRUE(WaitUntil([&] { return CountJournal(L"passgate", alert) == 1; }));
 
   // The alert went to the alert log: the rule's timer now finds it suppressed.
   ::PostMessageW(alerts, WM_TIMER, 112, 0);

@@ -92,7 +92,7 @@ void ServiceStandin::Listen() {
 }
 
 void ServiceStandin::Serve(std::uintptr_t socket) {
-  std::string buffer;
+  channel::RequestBuffer buffer;
   char bytes[1024];
   for (;;) {
     const int got = ::recv(static_cast<SOCKET>(socket), bytes, sizeof bytes - 1, 0);

@@ -68,6 +68,17 @@ TEST(PolicyJson, WritingWhatWasReadReadsTheSame) {
   }
 }
 
+TEST(PolicyJson, WhateverIsReadIsWrittenSoThatItReadsAgain) {
+  // Characters beyond U+FFFF come as surrogate pairs; control characters as
+  // escapes.
+  const PolicyDocument doc = Parse(R"({"account": {"id": 1, "name": "a\ud83d\ude00\u00e9\u0001\"b"}})");
+  ASSERT_TRUE(doc.account);
+  EXPECT_EQ(doc.account->name, "a\xF0\x9F\x98\x80\xC3\xA9\x01\"b");
+  const PolicyDocument again = Parse(WritePolicyDocument(doc));
+  ASSERT_TRUE(again.account);
+  EXPECT_EQ(again.account->name, doc.account->name);
+}
+
 TEST(PolicyJson, SealedAndHashedSecretsAndUncalendarTimesRoundTrip) {
   PolicyDocument doc;
   PolicyDoc policy;
@@ -120,6 +131,11 @@ TEST(PolicyJson, RejectsBadDocumentsNamingThePlace) {
       {R"({"devices": [{"id": 1}, {"id": 1}]})", "$.devices[1].id: repeated device id"},
       {R"({"devices": [{"id": 1, "host_name": 5}]})", "$.devices[0].host_name: expected a string"},
       {R"({"account": {"id": 1, "name": "a\u0000b"}})", "$.account.name: a text may not hold a NUL character"},
+      {R"({"account": {"id": 1, "name": "a\udc00b"}})", "$.account.name: a text may not hold a lone surrogate"},
+      {R"({"account": {"id": 1, "name": "\udfff"}})", "$.account.name: a text may not hold a lone surrogate"},
+      {R"({"account": {"id": 1, "name": "a\ud800b"}})", "$: not JSON"},
+      {R"({"account": {"id": 1, "name": "\ud800"}})", "$: not JSON"},
+      {R"({"account": {"id": 1, "name": "\ud800\ud800"}})", "$: not JSON"},
       {R"({"devices": [{"id": 1}], "master_agent": 2})", "$.master_agent: names no device of the document"},
       {R"({"services": [{"id": 1, "installed": true}]})", "$.services[0].enabled: missing"},
       {R"({"service_configuration": [{"service": 9, "name": "a", "value": "1"},

@@ -30,18 +30,18 @@ class StandInTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::wstring key = GetProductRegistryKey();
-    settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"PassgateJournal", dir_.File(L"passgate.jsonl")));
-    settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
+    settings_.Set(key, L"PassgateJournal", dir_.File(L"passgate.jsonl"));
+    settings_.Set(key, L"ReptJournal", dir_.File(L"rept.jsonl"));
   }
   void Set(const std::wstring& name, DWORD value) {
-    settings_.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+    settings_.Set(GetProductRegistryKey(), name, value);
   }
   std::vector<std::string> Journal(const std::wstring& library) const {
     return Lines(ReadFile(dir_.File(library + L".jsonl")));
   }
 
   TempDir dir_;
-  std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
+  ScopedHklmValues settings_;
 };
 
 TEST_F(StandInTest, AuthInstanceOperationsSitAtTheirPositions) {

@@ -26,12 +26,12 @@ StagedInstall::StagedInstall(const std::wstring& name, const std::vector<std::ws
     }
     files_.push_back(dir_ + file);
   }
-  values_.push_back(std::make_unique<ScopedHklmValue>(kInstallRecordKey, kValueProgramFilesSubfolder, subfolder));
+  values_.Set(kInstallRecordKey, kValueProgramFilesSubfolder, subfolder);
   Set(L"DataFolder", data_.path());
 }
 
 StagedInstall::~StagedInstall() {
-  while (!values_.empty()) values_.pop_back();  // restore in reverse order
+  values_.RestoreAll();
   // A process that just ended may hold its image a moment longer.
   for (const auto& file : files_) {
     for (int attempt = 0; attempt < 50 && !::DeleteFileW(file.c_str()) &&
@@ -58,11 +58,11 @@ std::vector<std::string> StagedInstall::JournalLines(const std::wstring& library
 }
 
 void StagedInstall::Set(const std::wstring& name, DWORD value) {
-  values_.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+  values_.Set(GetProductRegistryKey(), name, value);
 }
 
 void StagedInstall::Set(const std::wstring& name, const std::wstring& value) {
-  values_.push_back(std::make_unique<ScopedHklmValue>(GetProductRegistryKey(), name, value));
+  values_.Set(GetProductRegistryKey(), name, value);
 }
 
 }  // namespace engb::test

@@ -43,7 +43,7 @@ class StagedInstall {
   std::vector<std::wstring> files_;
   std::vector<std::wstring> folders_;
   TempDir data_;
-  std::vector<std::unique_ptr<ScopedHklmValue>> values_;
+  ScopedHklmValues values_;
 };
 
 }  // namespace engb::test

@@ -171,6 +171,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> TaggedMessages(const std::vector<std::string>& lines, const std::string& tag) {
+  const std::string marker = " - " + tag;
+  std::vector<std::string> messages;
+  for (const std::string& line : lines) {
+    const size_t at = line.find(marker);
+    if (at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+  }
+  return messages;
+}
+
 ScopedRegistryValue::ScopedRegistryValue(HKEY root, REGSAM view, const std::wstring& keyPath,
                                          const std::wstring& name)
     : root_(root), view_(view), key_(keyPath), name_(name) {

@@ -4,6 +4,7 @@
 #include "common/win/unique_handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ std::string ReadFile(const std::wstring& path);
 bool WriteFile(const std::wstring& path, const std::string& content);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
 std::vector<std::string> Lines(const std::string& text);  // splits on CR LF or LF
+// The messages of the log lines that carry a program tag such as "TEST > "
+// or "EBG > ": what follows " - " and the tag.
+std::vector<std::string> TaggedMessages(const std::vector<std::string>& lines, const std::string& tag);
 
 // One registry value for the life of the object: what was there when it was
 // made (or that there was nothing) comes back when it ends.
@@ -114,6 +118,27 @@ class ScopedHklmValue : public ScopedRegistryValue {
  public:
   ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text);
   ScopedHklmValue(const std::wstring& keyPath, const std::wstring& name, DWORD value);
+};
+
+// Values set for a test, each restored when the set ends, last first: a
+// value set twice gets back what it held before the first.
+class ScopedHklmValues {
+ public:
+  ScopedHklmValues() = default;
+  ~ScopedHklmValues() { RestoreAll(); }
+  ScopedHklmValues(const ScopedHklmValues&) = delete;
+  ScopedHklmValues& operator=(const ScopedHklmValues&) = delete;
+
+  template <typename Value>
+  void Set(const std::wstring& keyPath, const std::wstring& name, const Value& value) {
+    values_.push_back(std::make_unique<ScopedHklmValue>(keyPath, name, value));
+  }
+  void RestoreAll() {
+    while (!values_.empty()) values_.pop_back();
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedHklmValue>> values_;
 };
 
 // Removes HKLM\keyPath (32-bit view) with its subtree; true when it is gone.

@@ -169,6 +169,26 @@ TEST_F(TrayAppTest, TheLogOpensInTheEditorEvenFromAFolderWithBlanks) {
   if (process && ::WaitForSingleObject(process.get(), 5000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 0);
 }
 
+TEST_F(TrayAppTest, TheEditorGetsTheLogPathQuoted) {
+  // A program's own folder is the first place its CreateProcess looks for
+  // "notepad.exe": a recorder there shows the exact command line.
+  TempDir base;
+  const std::wstring data = base.path() + L"data folder with blanks\\";
+  ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
+  install_.staged().Set(L"DataFolder", data);
+  const std::wstring recorder = install_.staged().Path(L"notepad.exe");
+  ASSERT_TRUE(::CopyFileW((BinDir() + L"startrecorder.exe").c_str(), recorder.c_str(), FALSE));
+  StartTray();
+
+  ::PostMessageW(window_, WM_COMMAND, 1124, 0);
+  std::vector<std::string> starts;
+  EXPECT_TRUE(WaitUntil([&] { return !(starts = Lines(ReadFile(recorder + L".log"))).empty(); }));
+  EXPECT_EQ(starts, std::vector<std::string>{"notepad.exe \"" + Utf8(data) + "Logs\\Tolvane.log\""});
+  StopTray();
+  ::DeleteFileW(recorder.c_str());
+  ::DeleteFileW((recorder + L".log").c_str());
+}
+
 TEST_F(TrayAppTest, CopyDataForTheClientManagerIsForwardedAndOtherCopyDataIgnored) {
   StartTray();
   const std::string bytes = "\x01\x02 copy data \xfe";

@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::size_t kAlertTextLimit = 1023;
 
-// "data"."event" of a command text, when both are objects.
-const rapidjson::Value* Event(const rapidjson::Document& document) {
-  if (!document.IsObject()) return nullptr;
-  const auto data = document.FindMember("data");
-  if (data == document.MemberEnd() || !data->value.IsObject()) return nullptr;
-  const auto event = data->value.FindMember("event");
-  if (event == data->value.MemberEnd() || !event->value.IsObject()) return nullptr;
-  return &event->value;
-}
-
 const rapidjson::Value* Member(const rapidjson::Value* object, const char* name) {
   if (object == nullptr || !object->IsObject()) return nullptr;
   const auto member = object->FindMember(name);
@@ -42,12 +32,6 @@ void ReadString(const rapidjson::Value* object, const char* name, std::optional<
   if (v != nullptr && v->IsString()) *value = std::string(v->GetString(), v->GetStringLength());
 }
 
-const rapidjson::Value* EventMember(rapidjson::Document& document, std::string_view commandText, const char* name) {
-  document.Parse(commandText.data(), commandText.size());
-  if (document.HasParseError()) return nullptr;
-  return Member(Event(document), name);
-}
-
 // The product's shields, by their row (the number in the threat alert).
 constexpr const char* kShields[] = {
     "undefined",        "alc_cmp_engine",   "alc_shl_disk",        "alc_shl_email",
@@ -61,11 +45,8 @@ constexpr const char* kShields[] = {
 
 }  // namespace
 
-ThreatParse ParseThreat(std::string_view commandText, ThreatFields* fields) {
-  rapidjson::Document document;
-  document.Parse(commandText.data(), commandText.size());
-  const rapidjson::Value* event = document.HasParseError() ? nullptr : Event(document);
-  if (event == nullptr) return ThreatParse::NoEvent;
+ThreatParse ParseThreat(const rapidjson::Value* event, ThreatFields* fields) {
+  if (event == nullptr || !event->IsObject()) return ThreatParse::NoEvent;
   const rapidjson::Value* list = Member(event, "threat_detected");
   if (list == nullptr || !list->IsArray() || list->Empty()) return ThreatParse::NoThreatArray;
   const rapidjson::Value& first = (*list)[0];
@@ -130,9 +111,8 @@ std::optional<std::string> ThreatAlertText(const ThreatFields& threat) {
   return std::string(text, static_cast<std::size_t>(n));
 }
 
-bool ParseRestartRequest(std::string_view commandText, RestartFields* fields) {
-  rapidjson::Document document;
-  const rapidjson::Value* request = EventMember(document, commandText, "restart_shutdown_request");
+bool ParseRestartRequest(const rapidjson::Value* event, RestartFields* fields) {
+  const rapidjson::Value* request = Member(event, "restart_shutdown_request");
   if (request == nullptr || !request->IsObject()) return false;
   ReadInt64(request, "event_time", &fields->eventTime);
   ReadInt(request, "restart_shutdown_reason", &fields->reason);
@@ -186,19 +166,16 @@ std::string DisabledFeatures(const FeatureMap& policy, const FeatureMap& reporte
   return list;
 }
 
-std::optional<std::int64_t> ParseLastUpdateTime(std::string_view commandText) {
-  rapidjson::Document document;
-  const rapidjson::Value* event = EventMember(document, commandText, "last_update_time");
-  const rapidjson::Value* time = Member(event, "event_time");
+std::optional<std::int64_t> ParseLastUpdateTime(const rapidjson::Value* event) {
+  const rapidjson::Value* time = Member(Member(event, "last_update_time"), "event_time");
   if (time == nullptr || !time->IsInt64()) return std::nullopt;
   return time->GetInt64();
 }
 
-std::optional<VpsUpdate> ParseVpsUpdated(std::string_view commandText) {
-  rapidjson::Document document;
-  const rapidjson::Value* event = EventMember(document, commandText, "vps_updated");
-  const rapidjson::Value* date = Member(event, "release_date");
-  const rapidjson::Value* version = Member(event, "current_version");
+std::optional<VpsUpdate> ParseVpsUpdated(const rapidjson::Value* event) {
+  const rapidjson::Value* update = Member(event, "vps_updated");
+  const rapidjson::Value* date = Member(update, "release_date");
+  const rapidjson::Value* version = Member(update, "current_version");
   if (date == nullptr || !date->IsUint64() || version == nullptr || !version->IsString()) return std::nullopt;
   return VpsUpdate{date->GetUint64(), std::string(version->GetString(), version->GetStringLength())};
 }

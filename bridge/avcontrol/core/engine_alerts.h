@@ -2,6 +2,8 @@
 // engine's events, and the rules that lead to them.
 #pragma once
 
+#include <rapidjson/fwd.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,6 +23,9 @@ enum AlertType : short {
 
 // --- Threats ----------------------------------------------------------------
 
+// The event parsers read the value of "data"."event" of an event command
+// (null when there is none), as CCommandFromKiv::GetDataMember gives it.
+
 // Fields of the first element of data.event.threat_detected.
 struct ThreatFields {
   std::int64_t eventTime = 0;
@@ -32,7 +37,7 @@ struct ThreatFields {
   int virusType = 0;
 };
 enum class ThreatParse { Ok, NoEvent, NoThreatArray };
-ThreatParse ParseThreat(std::string_view commandText, ThreatFields* fields);
+ThreatParse ParseThreat(const rapidjson::Value* event, ThreatFields* fields);
 
 // Category digit of a virus type as the alert rules name it: 0 "5", 1 "3",
 // 2 "4", 3 "2", anything else "1".
@@ -55,7 +60,7 @@ struct RestartFields {
   short type = 0;
 };
 // Missing fields keep 0; false without data.event.restart_shutdown_request.
-bool ParseRestartRequest(std::string_view commandText, RestartFields* fields);
+bool ParseRestartRequest(const rapidjson::Value* event, RestartFields* fields);
 // Delay before the restart alert: first × 60 + second with policy mode 2,
 // else -1.
 int RestartAlertDelay(bool haveSettings, int mode, int first, int second);
@@ -77,12 +82,12 @@ std::string DisabledFeatures(const FeatureMap& policy, const FeatureMap& reporte
 // --- Definitions events -------------------------------------------------------
 
 // data.event.last_update_time.event_time.
-std::optional<std::int64_t> ParseLastUpdateTime(std::string_view commandText);
+std::optional<std::int64_t> ParseLastUpdateTime(const rapidjson::Value* event);
 struct VpsUpdate {
   std::uint64_t releaseDate = 0;
   std::string currentVersion;  // UTF-8
 };
 // data.event.vps_updated "release_date" and "current_version"; both needed.
-std::optional<VpsUpdate> ParseVpsUpdated(std::string_view commandText);
+std::optional<VpsUpdate> ParseVpsUpdated(const rapidjson::Value* event);
 
 }  // namespace engb::avcontrol

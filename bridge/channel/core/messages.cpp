@@ -2,7 +2,6 @@
 
 #include "common/core/json_text.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -15,15 +14,6 @@ namespace {
 bool ParseObject(std::string_view text, rapidjson::Document* document) {
   document->Parse(text.data(), text.size());
   return !document->HasParseError() && document->IsObject();
-}
-
-const rapidjson::Value* EventObject(const rapidjson::Document& document) {
-  if (!document.IsObject()) return nullptr;
-  const auto data = document.FindMember("data");
-  if (data == document.MemberEnd() || !data->value.IsObject()) return nullptr;
-  const auto event = data->value.FindMember("event");
-  if (event == data->value.MemberEnd()) return nullptr;
-  return &event->value;
 }
 
 }  // namespace
@@ -44,7 +34,7 @@ std::optional<AuthBody> ParseAuthBody(std::string_view text) {
 std::optional<std::string> FormatLoginReply(const std::string& publicKey, const std::string& agentId) {
   char reply[kLoginReplyLimit + 1];
   const int n = std::snprintf(reply, sizeof reply, "{\"success\": true,\"pubkey\": \"%s\",\"hx_agent_id\": \"%s\"}",
-                              publicKey.c_str(), agentId.c_str());
+                              publicKey.c_str(), engb::JsonEscape(agentId).c_str());
   if (n < 1 || static_cast<std::size_t>(n) > kLoginReplyLimit) return std::nullopt;
   return std::string(reply, static_cast<std::size_t>(n));
 }
@@ -65,6 +55,14 @@ EnvelopeError ParseEnvelope(std::string_view text, Envelope* envelope) {
 
 std::string FormatEnvelope(const std::string& verify, const std::string& payload) {
   return "{\"verify\": \"" + verify + "\",\"payload\": \"" + payload + "\"}";
+}
+
+const rapidjson::Value* DataMember(std::string_view commandText, rapidjson::Document* document, const char* name) {
+  if (!ParseObject(commandText, document)) return nullptr;
+  const auto data = document->FindMember("data");
+  if (data == document->MemberEnd() || !data->value.IsObject()) return nullptr;
+  const auto member = data->value.FindMember(name);
+  return member == data->value.MemberEnd() ? nullptr : &member->value;
 }
 
 CommandError ParseCommandName(std::string_view text, std::string* name) {
@@ -96,9 +94,7 @@ std::string WithoutPassword(std::string_view commandText) {
 
 int GetEventKind(std::string_view commandText) {
   rapidjson::Document document;
-  document.Parse(commandText.data(), commandText.size());
-  if (document.HasParseError()) return kEventNone;
-  const rapidjson::Value* event = EventObject(document);
+  const rapidjson::Value* event = DataMember(commandText, &document, "event");
   if (event == nullptr || !event->IsObject()) return kEventNone;
   static const struct {
     const char* member;
@@ -125,9 +121,7 @@ std::optional<std::string> GetEventText(std::string_view commandText) {
   // The writer below recurses once per level.
   if (engb::JsonNestingDepth(commandText) > kMaxEventTextDepth) return std::nullopt;
   rapidjson::Document document;
-  document.Parse(commandText.data(), commandText.size());
-  if (document.HasParseError()) return std::nullopt;
-  const rapidjson::Value* event = EventObject(document);
+  const rapidjson::Value* event = DataMember(commandText, &document, "event");
   if (event == nullptr) return std::nullopt;
   rapidjson::StringBuffer buffer;
   buffer.Reserve(256);
@@ -138,9 +132,7 @@ std::optional<std::string> GetEventText(std::string_view commandText) {
 
 bool UpdateFeatureStates(std::string_view commandText, FeatureStates* states) {
   rapidjson::Document document;
-  document.Parse(commandText.data(), commandText.size());
-  if (document.HasParseError()) return false;
-  const rapidjson::Value* event = EventObject(document);
+  const rapidjson::Value* event = DataMember(commandText, &document, "event");
   if (event == nullptr || !event->IsObject()) return false;
   const auto change = event->FindMember("shield_change");
   if (change == event->MemberEnd()) return false;

@@ -3,6 +3,8 @@
 // it can carry.
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,8 +25,9 @@ struct AuthBody {
 std::optional<AuthBody> ParseAuthBody(std::string_view text);
 
 inline constexpr std::size_t kLoginReplyLimit = 511;
-// {"success": true,"pubkey": "<key>","hx_agent_id": "<id>"}; nothing when it
-// would be longer than 511 characters.
+// {"success": true,"pubkey": "<key>","hx_agent_id": "<id>"}, the identifier
+// escaped as a JSON string (the library's key needs no escaping); nothing
+// when it would be longer than 511 characters.
 std::optional<std::string> FormatLoginReply(const std::string& publicKey, const std::string& agentId);
 
 // --- Envelope --------------------------------------------------------------
@@ -44,6 +47,11 @@ std::string FormatEnvelope(const std::string& verify, const std::string& payload
 enum class CommandError { None, NotAnObject, NoCommand };
 // The command name; the text must be an object with a string "command".
 CommandError ParseCommandName(std::string_view text, std::string* name);
+
+// The member name of the "data" object of a command text, which is parsed
+// into document; null when the text is no object, or has no "data" object or
+// no such member.
+const rapidjson::Value* DataMember(std::string_view commandText, rapidjson::Document* document, const char* name);
 
 // {"command": "<name>","data": {<data>}}; data holds the members of "data".
 std::string FormatCommandText(const std::string& name, const std::string& data);

@@ -1,6 +1,8 @@
 #include "bridge/channel/core/request_framing.h"
 
 #include "common/core/ascii_text.h"
+
+#include <algorithm>
 #include <cctype>
 
 namespace engb::channel {
@@ -8,14 +10,39 @@ namespace engb::channel {
 namespace {
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr std::string_view kContentLengthHeader = "\r\nContent-Length: ";
+constexpr std::string_view kBlanks = " \t";
 }  // namespace
+
+void RequestBuffer::Append(std::string_view bytes) {
+  if (start_ > 0 && start_ >= size()) {
+    bytes_.erase(0, start_);
+    start_ = 0;
+  }
+  bytes_.append(bytes.data(), bytes.size());
+}
+
+void RequestBuffer::Consume(std::size_t n) {
+  start_ += std::min(n, size());
+  if (start_ == bytes_.size()) {
+    bytes_.clear();
+    start_ = 0;
+  }
+}
+
+void RequestBuffer::Release() {
+  std::string().swap(bytes_);
+  start_ = 0;
+}
 
 std::optional<std::size_t> ContentLength(std::string_view headerPart) {
   const std::size_t at = headerPart.find(kContentLengthHeader);
   if (at == std::string_view::npos) return std::size_t{0};
   std::string_view value = headerPart.substr(at + kContentLengthHeader.size());
   value = value.substr(0, value.find("\r\n"));
-  if (value.empty() || value.size() > kMaxContentLengthDigits) return std::nullopt;
+  const std::size_t first = value.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  value = value.substr(first, value.find_last_not_of(kBlanks) - first + 1);
+  if (value.size() > kMaxContentLengthDigits) return std::nullopt;
   std::size_t length = 0;
   for (const char c : value) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
@@ -24,26 +51,29 @@ std::optional<std::size_t> ContentLength(std::string_view headerPart) {
   return length;
 }
 
-int AssembleRequests(std::string& buffer, std::string_view bytes, const RequestDispatcher& dispatch) {
-  buffer.append(bytes.data(), bytes.size());
+int AssembleRequests(RequestBuffer& buffer, std::string_view bytes, const RequestDispatcher& dispatch) {
+  buffer.Append(bytes);
+  // Whatever waits for more bytes counts against the cap.
+  auto wait = [&buffer](int result) { return buffer.size() > kMaxBufferedBytes ? kDropConnection : result; };
   int total = 0;
   for (;;) {
-    const std::size_t blank = buffer.find(kBlankLine);
-    if (blank == std::string::npos) {
-      return buffer.size() > kMaxHeaderBytes ? kDropConnection : total;
+    const std::string_view pending = buffer.Pending();
+    const std::size_t blank = pending.find(kBlankLine);
+    if (blank == std::string_view::npos) {
+      return pending.size() > kMaxHeaderBytes ? kDropConnection : wait(total);
     }
     const std::size_t headerLength = blank + kBlankLine.size();
     if (headerLength > kMaxHeaderBytes) return kDropConnection;
     // Only this request's own header part counts, not a later request's.
-    const auto contentLength = ContentLength(std::string_view(buffer).substr(0, headerLength));
+    const auto contentLength = ContentLength(pending.substr(0, headerLength));
     if (!contentLength || headerLength + *contentLength > kMaxRequestBytes) return kDropConnection;
     const std::size_t requestLength = headerLength + *contentLength;
-    if (buffer.size() < requestLength) return total;
+    if (pending.size() < requestLength) return wait(total);
 
-    const std::string request = buffer.substr(0, requestLength);
-    buffer.erase(0, requestLength);
-    const int result = dispatch(request, headerLength);
-    if (result <= 0) return result;
+    const int result = dispatch(pending.substr(0, requestLength), headerLength);
+    buffer.Consume(requestLength);
+    if (result < 0) return result;
+    if (result == 0) return wait(0);  // later requests wait for more bytes
     total += result;
   }
 }

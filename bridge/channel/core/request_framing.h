@@ -16,10 +16,36 @@
 namespace engb::channel {
 
 // Limits on what a peer may make the service buffer; beyond them the
-// connection is dropped.
+// connection is dropped. A header part without its blank line may not grow
+// past kMaxHeaderBytes, a request past kMaxRequestBytes, and everything
+// buffered on a connection (requests that wait behind a failed one
+// included) past kMaxBufferedBytes.
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxBufferedBytes = kMaxRequestBytes;
 inline constexpr std::size_t kMaxContentLengthDigits = 8;
+
+// The bytes of one connection that no request has consumed yet. Consuming
+// moves an offset; the consumed front is dropped when more bytes arrive and
+// it is at least as large as what is still pending, so that each byte is
+// moved at most once on average and consuming a request costs nothing in
+// proportion to what stays buffered.
+class RequestBuffer {
+ public:
+  void Append(std::string_view bytes);
+  // What is buffered and not consumed.
+  std::string_view Pending() const { return std::string_view(bytes_).substr(start_); }
+  std::size_t size() const { return bytes_.size() - start_; }
+  bool empty() const { return size() == 0; }
+  // Drops n bytes (at most size()) from the front of what is pending.
+  void Consume(std::size_t n);
+  // Frees the storage.
+  void Release();
+
+ private:
+  std::string bytes_;
+  std::size_t start_ = 0;
+};
 
 // Handles one complete request (header part and body); the result is added
 // to the assembler's total. 0 or less stops the assembly (the request was
@@ -33,12 +59,12 @@ inline constexpr int kDropConnection = -1;
 // Appends bytes to the connection's buffer and dispatches every request that
 // is now complete, in order. Returns the total of the dispatcher's results,
 // the first result that is 0 or less (later requests wait for more bytes),
-// or kDropConnection.
-int AssembleRequests(std::string& buffer, std::string_view bytes, const RequestDispatcher& dispatch);
+// or kDropConnection (also when what stays buffered breaks a limit).
+int AssembleRequests(RequestBuffer& buffer, std::string_view bytes, const RequestDispatcher& dispatch);
 
 // The Content-Length of a header part: 0 when the header is absent, nothing
-// when its value is unusable (longer than 8 characters, negative, not a
-// number).
+// when its value is unusable (longer than 8 digits, negative, not a number).
+// Blanks and tabs around the value do not count.
 std::optional<std::size_t> ContentLength(std::string_view headerPart);
 
 struct RequestTarget {

@@ -72,6 +72,15 @@ std::string ToHex(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
+// UTF-8 encodes no surrogate (U+D800 to U+DFFF); their three-byte forms
+// start with 0xED followed by 0xA0 to 0xBF.
+bool HoldsSurrogate(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0) return true;
+  }
+  return false;
+}
+
 // One JSON object being read: members are taken by name, and Finish reports
 // any member that nobody asked for.
 class Obj {
@@ -203,6 +212,10 @@ class Obj {
     if (!v.IsString()) return errors_.Fail(path, "expected a string");
     out.assign(v.GetString(), v.GetStringLength());
     if (out.find('\0') != std::string::npos) return errors_.Fail(path, "a text may not hold a NUL character");
+    // The parser refuses a lone high surrogate but keeps a lone low one
+    // ("\udc00") as bytes that are no UTF-8: a document that holds them
+    // could be written but not read back.
+    if (HoldsSurrogate(out)) return errors_.Fail(path, "a text may not hold a lone surrogate");
     return true;
   }
 
