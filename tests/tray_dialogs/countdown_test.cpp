@@ -51,6 +51,11 @@ std::vector<ExitCall> ExitCalls() {
   return g_exitCalls;
 }
 
+void ClearExitCalls() {
+  std::lock_guard<std::mutex> guard(g_exitLock);
+  g_exitCalls.clear();
+}
+
 // The prompt as it must read: the string with the product name and 60 in
 // place of its inserts.
 std::wstring ExpectedPrompt(const ResourceLanguage& resources, UINT id) {
@@ -102,10 +107,7 @@ void MouseAside(HWND dialog) { MoveMouseTo({WindowRect(dialog).right + 40, Windo
 
 class CountdownTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::lock_guard<std::mutex> guard(g_exitLock);
-    g_exitCalls.clear();
-  }
+  void SetUp() override { ClearExitCalls(); }
 
   ScopedHklmValue icon_{GetProductRegistryKey(), L"DesktopIconFile", BinDir() + L"tray_dialogs_test.ico"};
   MainWindowStandIn main_;
@@ -126,7 +128,7 @@ TEST_F(CountdownTest, TheRestartTextIsForExactlyTheRebootFlagAndTheShutdownTextF
     ResourceLanguage resources(language);
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << Utf8(language.name) << " flags " << c.flags);
-      SetUp();
+      ClearExitCalls();
       Shown shown;
       ModalDriver driver(main_.get(), [&](HWND dialog) {
         MouseAside(dialog);
@@ -326,10 +328,7 @@ bool ShutdownPrivilegeEnabled() {
 }
 
 TEST(SystemShutdown, EnablesTheShutdownPrivilegeThenEndsTheSessionWithTheFlagsAndReasonZero) {
-  {
-    std::lock_guard<std::mutex> guard(g_exitLock);
-    g_exitCalls.clear();
-  }
+  ClearExitCalls();
   RestartOrShutdown(EWX_REBOOT | EWX_FORCE, RecordExitWindows);
   if (ExitCalls().empty() && !ShutdownPrivilegeEnabled()) {
     GTEST_SKIP() << "this process's token cannot enable SeShutdownPrivilege here";
