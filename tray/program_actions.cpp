@@ -6,8 +6,12 @@
 #include "tray/remote/consent_requests.h"
 #include "tray/remote/remote_sessions_dlg.h"
 #include "tray/tray_ipc.h"
+#include "tray/ui/about_dlg.h"
+#include "tray/ui/auto_upgrade_dlg.h"
 #include "tray/ui/notify_msg_wnd.h"
 #include "tray/ui/notify_with_url_link.h"
+#include "tray/ui/online_backup_ui.h"
+#include "tray/ui/shutdown_or_restart_dlg.h"
 
 #include <windows.h>
 
@@ -20,14 +24,18 @@ class ProgramTrayActions final : public ITrayActions {
     ui::ShowServicePopup(request, TrayMainWindow());
   }
   void RefreshProxy() override { Refresh(ProcessProxyConfig()); }
-  void HandleUpgradeRequest() override {}
+  void HandleUpgradeRequest() override {
+    if (ui::HandleUpgradeRequest(TrayMainWindow())) SendTrayCommand(ID_AUTO_UPGRADE_ACCEPTED);
+  }
   void ShowStringNotice(unsigned stringId) override { ui::ShowStringNotice(stringId, TrayMainWindow()); }
-  void HandleRestartRequest(std::uint32_t exitFlags) override {}
+  void HandleRestartRequest(std::uint32_t exitFlags) override {
+    ui::HandleRestartRequest(TrayMainWindow(), exitFlags, &::ExitWindowsEx);
+  }
   void HandleConsentRequest(const IpcMessage& request) override { AnswerConsentRequest(request); }
   void LockWorkStation() override { ::LockWorkStation(); }
-  void ShowAbout(HWND owner) override {}
+  void ShowAbout(HWND owner) override { ui::ShowAbout(owner); }
   void ShowRemoteSessions(HWND owner) override { RunRemoteSessionsDialog(GetResourceModule(), owner); }
-  void ShowCloudBackup(HWND owner) override {}
+  void ShowCloudBackup(HWND owner) override { ui::ShowCloudBackup(owner); }
 };
 
 }  // namespace

@@ -22,6 +22,23 @@
 #define IDS_BACKUP_THIS_COMPUTER 330
 #define IDS_BACKUP_ALREADY_OPEN 331
 
+/* The online-backup dialog: the device list, the password box, the warning
+   icon (icon IDI_BACKUP_WARNING, 16 x 16) and error text shown after a failed
+   check, the heading, an introduction and the labels of the list and the
+   password box, the open and cancel buttons. */
+#define IDD_ONLINE_BACKUP 145
+#define IDI_BACKUP_WARNING 146
+#define IDC_BACKUP_PASSWORD 1003
+#define IDC_BACKUP_DEVICES 1030
+#define IDC_BACKUP_WARNING 1031
+#define IDC_BACKUP_ERROR 1034
+#define IDC_BACKUP_INTRO 1077
+#define IDC_BACKUP_DEVICE_LABEL 1078
+#define IDC_BACKUP_PASSWORD_LABEL 1079
+#define IDC_BACKUP_OPEN 1080
+#define IDC_BACKUP_CANCEL 1081
+#define IDC_BACKUP_HEADING 1082
+
 /* The button of the skinned message dialog. */
 #define IDS_MESSAGE_OK 156
 
@@ -55,6 +72,23 @@
 #define IDS_RESTART_PROMPT 289
 #define IDS_SHUTDOWN_PROMPT 291
 #define IDS_UPGRADE_PROMPT 1021
+
+/* The countdown dialogs: the upgrade prompt (buttons IDYES and IDNO) and the
+   restart or shutdown countdown (button IDOK). Control 2 shows the product's
+   icon, 1022 the prompt and 1023 the seconds left. */
+#define IDD_UPGRADE_PROMPT 136
+#define IDD_RESTART_PROMPT 140
+#define IDC_COUNTDOWN_ICON 2
+#define IDC_COUNTDOWN_MESSAGE 1022
+#define IDC_COUNTDOWN_SECONDS 1023
+
+/* The about box: its OK button, the version (set by the program), the
+   copyright line (its text is followed by the company name) and a notice. */
+#define IDD_ABOUT 152
+#define IDC_ABOUT_OK 1070
+#define IDC_ABOUT_VERSION 1071
+#define IDC_ABOUT_COPYRIGHT 1072
+#define IDC_ABOUT_NOTICE 1073
 
 /* Remote-support consent: %1 the requester, %2!d! the seconds to answer,
    %3 the administrator's text. */

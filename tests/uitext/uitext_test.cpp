@@ -1,6 +1,7 @@
 // The localized resource libraries as built: every string the programs load
 // is in every language, the strings with inserts format, and each library
-// carries the language its folder names.
+// carries the language its folder names and the dialogs and icon of the
+// tray's prompts.
 #include "common/formatted_string.h"
 #include "common/outside/uitext.h"
 #include "common/win/unique_handle.h"
@@ -125,6 +126,21 @@ TEST(UitextLibraries, EnglishMenuTextsMatchTheTraysOwnFallbacks) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(Utf8(Load(english.get(), c.id)), c.text);
     EXPECT_EQ(Utf8(Load(neutral.get(), c.id)), c.text);
+  }
+}
+
+TEST(UitextLibraries, EveryLibraryHasTheCountdownAboutAndOnlineBackupDialogsAndTheWarningIcon) {
+  for (const auto& library : kLibraries) {
+    SCOPED_TRACE(Utf8(library.file));
+    unique_hmodule module = Open(library);
+    ASSERT_TRUE(module);
+    for (UINT id : {IDD_UPGRADE_PROMPT, IDD_RESTART_PROMPT, IDD_ONLINE_BACKUP, IDD_ABOUT}) {
+      EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5) /* RT_DIALOG */), nullptr)
+          << id;
+    }
+    unique_hicon warning(static_cast<HICON>(
+        ::LoadImageW(module.get(), MAKEINTRESOURCEW(IDI_BACKUP_WARNING), IMAGE_ICON, 16, 16, 0)));
+    EXPECT_TRUE(warning) << "icon " << IDI_BACKUP_WARNING;
   }
 }
 

@@ -1,7 +1,9 @@
 // startrecorder: a program for tests to stand in for one the product starts
 // (the antivirus user interface, the online-backup user interface). Each
 // start appends the command line it was given to "<its own path>.log", one
-// UTF-8 line, and exits 0.
+// UTF-8 line, and exits 0 - or, while a file "<its own path>.hold" exists
+// (for tests of a program that is still running), keeps running until that
+// file is gone, at most two minutes.
 #include "common/win/module_path.h"
 #include "common/win/text_convert.h"
 #include "common/win/unique_handle.h"
@@ -10,12 +12,32 @@
 
 #include <string>
 
-int wmain() {
-  const std::wstring log = engb::GetModulePath() + L".log";
+namespace {
+
+constexpr ULONGLONG kLongestHoldMs = 120000;
+constexpr DWORD kHoldPollMs = 50;
+
+bool Record(const std::wstring& log) {
   engb::unique_file file(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return 1;
+  if (!file) return false;
   const std::string line = engb::Utf8FromWide(::GetCommandLineW()) + "\n";
   DWORD written = 0;
-  return ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ? 0 : 1;
+  return ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void HoldWhileAsked(const std::wstring& hold) {
+  const ULONGLONG end = ::GetTickCount64() + kLongestHoldMs;
+  while (::GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES && ::GetTickCount64() < end) {
+    ::Sleep(kHoldPollMs);
+  }
+}
+
+}  // namespace
+
+int wmain() {
+  const std::wstring self = engb::GetModulePath();
+  const bool recorded = Record(self + L".log");
+  HoldWhileAsked(self + L".hold");
+  return recorded ? 0 : 1;
 }
