@@ -395,7 +395,11 @@ OwnerWindow::~OwnerWindow() {
 }
 
 ModalDriver::ModalDriver(HWND owner, std::function<void(HWND dialog)> action, DWORD timeoutMs)
-    : thread_([this, owner, action = std::move(action), timeoutMs] {
+    : thread_([this, owner, action = std::move(action), timeoutMs,
+               desktop = ::GetThreadDesktop(::GetCurrentThreadId())] {
+        // Wine gives a new thread the default desktop: this one must see and
+        // drive the dialogs on the desktop of the thread that shows them.
+        ::SetThreadDesktop(desktop);
         const ULONGLONG end = ::GetTickCount64() + timeoutMs;
         OwnedDialog find{owner};
         while (!find.dialog && ::GetTickCount64() < end) {
@@ -403,6 +407,9 @@ ModalDriver::ModalDriver(HWND owner, std::function<void(HWND dialog)> action, DW
           ::EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&find));
         }
         if (!find.dialog) return;
+        // Until the dialog's thread has finished showing it and waits for
+        // messages, input may still land on what was under the cursor.
+        ::SendMessageTimeoutW(find.dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
         ::Sleep(200);  // let it paint
         ran_ = true;
         action(find.dialog);
