@@ -110,7 +110,6 @@ void CheckConsent(const std::uint8_t* data, std::size_t size) {
   if (name) FUZZ_CHECK(*name == *descriptor.Field(remote::kFieldName));
   for (const auto result : {remote::kConsentAccepted, remote::kConsentDeclined, remote::kConsentNoAnswer}) {
     const Bytes answer = remote::ConsentAnswer(data, size, result);
-    FUZZ_CHECK(answer == BuildConsentResponse(data, size, result));
     FUZZ_CHECK(answer.size() == size && answer[0] == result && std::memcmp(answer.data() + 1, data + 1, size - 1) == 0);
   }
 }

@@ -14,47 +14,28 @@
 //  - the merge keeps the later definitions; "newer" is a strict order.
 #include "bridge/avcontrol/core/update_info.h"
 #include "fuzz/support/fuzz_check.h"
+#include "tools/kivsim/core/update_info_reply.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+using namespace engb;
 using namespace engb::avcontrol;
 
 namespace {
 
+// The reply Kiv would write for what the service read.
 std::string ReplyOf(const UpdateInfo& info) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-  w.StartObject();
-  w.Key("success");
-  w.Bool(true);
-  w.Key("data");
-  w.StartObject();
-  w.Key("update_info");
-  w.StartObject();
-  if (info.streamingUpdatesLatest) {
-    w.Key("streaming_updates_latest");
-    w.Uint64(*info.streamingUpdatesLatest);
-  }
-  w.Key("vps_date_current");
-  w.Uint64(info.vpsDateCurrent);
-  w.Key("program_build_current");
-  w.String(info.programBuildCurrent.data(), static_cast<rapidjson::SizeType>(info.programBuildCurrent.size()));
-  w.Key("program_version_current");
-  w.String(info.programVersionCurrent.data(), static_cast<rapidjson::SizeType>(info.programVersionCurrent.size()));
-  w.Key("program_version_current_date");
-  w.Uint64(info.programVersionCurrentDate);
-  w.Key("streaming_updates_status");
-  w.Bool(info.streamingUpdatesStatus);
-  w.Key("vps_version_current");
-  w.String(info.vpsVersionCurrent.data(), static_cast<rapidjson::SizeType>(info.vpsVersionCurrent.size()));
-  w.EndObject();
-  w.EndObject();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  kivsim::UpdateInfoFields fields;
+  fields.streamingUpdatesLatest = info.streamingUpdatesLatest;
+  fields.vpsDateCurrent = info.vpsDateCurrent;
+  fields.programBuildCurrent = info.programBuildCurrent;
+  fields.programVersionCurrent = info.programVersionCurrent;
+  fields.programVersionCurrentDate = info.programVersionCurrentDate;
+  fields.streamingUpdatesStatus = info.streamingUpdatesStatus;
+  fields.vpsVersionCurrent = info.vpsVersionCurrent;
+  return kivsim::UpdateInfoReply(fields);
 }
 
 bool Same(const UpdateInfo& a, const UpdateInfo& b) {

@@ -7,6 +7,7 @@
 #include "common/win/proc_address.h"
 #include "tray/core/message_layouts.h"
 #include "tray/ipc_log_texts.h"
+#include "tray/remote/core/consent.h"
 #include "tray/service_messages.h"
 #include "tray/tray_ipc_context.h"
 
@@ -225,8 +226,7 @@ void SendUserLoginDetails(std::wstring_view userName, std::string_view utf8Brows
 }
 
 bool SendConsentResponse(const IpcMessage& request, std::uint8_t consent) {
-  const MessageBytes data = BuildConsentResponse(static_cast<const std::uint8_t*>(request.data),
-                                                 request.data != nullptr ? request.size : 0, consent);
+  const std::vector<std::uint8_t> data = engb::remote::ConsentAnswer(request.data, request.size, consent);
   const bool sent = SendTrayMessage(PipeTarget::ClientManager, ID_REMOTE_IT_USER_CONSENT_RESPONSE, data.data(),
                                     static_cast<std::uint16_t>(data.size())) == SendResult::Sent;
   if (!sent) LogMessage("%s", log_texts::kConsentResponseFailed);

@@ -3,11 +3,10 @@
 #include "tests/bridge/in_process_service.h"
 #include "tests/channel/loopback_client.h"
 #include "tests/channel/test_kiv.h"
+#include "tools/kivsim/core/update_info_reply.h"
 
 #include <gmock/gmock.h>
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cwchar>
 #include <ctime>
@@ -45,31 +44,14 @@ bool EventExists(const wchar_t* name) {
 // A "get_update_info" reply of Kiv.
 std::string UpdateInfo(const std::string& programVersion, const std::string& definitionsVersion,
                        std::uint64_t definitionsDate) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-  w.StartObject();
-  w.Key("success");
-  w.Bool(true);
-  w.Key("data");
-  w.StartObject();
-  w.Key("update_info");
-  w.StartObject();
-  w.Key("vps_date_current");
-  w.Uint64(definitionsDate);
-  w.Key("program_build_current");
-  w.String("8754");
-  w.Key("program_version_current");
-  w.String(programVersion.c_str());
-  w.Key("program_version_current_date");
-  w.Uint64(1709251200);
-  w.Key("streaming_updates_status");
-  w.Bool(true);
-  w.Key("vps_version_current");
-  w.String(definitionsVersion.c_str(), static_cast<rapidjson::SizeType>(definitionsVersion.size()));
-  w.EndObject();
-  w.EndObject();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  kivsim::UpdateInfoFields fields;
+  fields.vpsDateCurrent = definitionsDate;
+  fields.programBuildCurrent = "8754";
+  fields.programVersionCurrent = programVersion;
+  fields.programVersionCurrentDate = 1709251200;
+  fields.streamingUpdatesStatus = true;
+  fields.vpsVersionCurrent = definitionsVersion;
+  return kivsim::UpdateInfoReply(fields);
 }
 
 std::string FreshKey() {

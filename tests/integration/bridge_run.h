@@ -8,6 +8,7 @@
 #include "tests/integration/policy_document.h"
 #include "tests/support/policy_database.h"
 #include "tests/support/staged_install.h"
+#include "tests/support/win_test_support.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -55,16 +56,6 @@ class BridgeRun : public testing::Test {
   // Posts to the service window; WM_TIMER with an id fires a timer now.
   void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void FireTimer(UINT_PTR id) { Post(WM_TIMER, id); }
-
-  template <typename Predicate>
-  static bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    while (!predicate()) {
-      if (::GetTickCount64() > deadline) return false;
-      ::Sleep(50);
-    }
-    return true;
-  }
 
   PolicyDocument document_;
   std::unique_ptr<StagedInstall> install_;

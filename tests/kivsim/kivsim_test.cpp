@@ -82,16 +82,6 @@ class KivsimTest : public testing::Test {
     return {result->status, result->body};
   }
 
-  template <typename Condition>
-  static bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    while (!condition()) {
-      if (::GetTickCount64() > deadline) return false;
-      ::Sleep(50);
-    }
-    return true;
-  }
-
   rapidjson::Document Status() const { return Json(Control("GET", "/status").body); }
 
   void LogIn() {
@@ -404,7 +394,7 @@ TEST_F(KivsimTest, RequestsKivCannotUseAreRefusedAndJournaled) {
 
 TEST_F(KivsimTest, LogoutOpensTheSealedReplyAndEndsTheSession) {
   Serve(L" --login");
-  ASSERT_TRUE(WaitUntil([this] { return Status()["logins"].GetInt() == 1; })) << "logged in at start";
+  ASSERT_TRUE(WaitUntil([this] { return Status()["logins"].GetInt() == 1; }, 10000)) << "logged in at start";
   ASSERT_TRUE(service_.HasSession());
   const auto logout = Kivsim(L"logout");
   EXPECT_EQ(logout.exitCode, 0u) << logout.output;

@@ -110,13 +110,6 @@ TEST(ConsentLayout, TheRequestMustHoldItsTerminator) {
   EXPECT_FALSE(IsTerminatedText(nullptr, 4));
 }
 
-TEST(ConsentLayout, TheAnswerIsTheRequestWithItsFirstByteReplaced) {
-  const MessageBytes request = {'7', '|', 'j', 'o', 'e', 0};
-  EXPECT_EQ(BuildConsentResponse(request.data(), request.size(), 1), (MessageBytes{1, '|', 'j', 'o', 'e', 0}));
-  EXPECT_EQ(BuildConsentResponse(request.data(), request.size(), 0), (MessageBytes{0, '|', 'j', 'o', 'e', 0}));
-  EXPECT_TRUE(BuildConsentResponse(request.data(), 0, 1).empty());
-}
-
 TEST(LoginDetailsLayout, NameInUtf16ThenPathInUtf8EachTerminated) {
   const auto ascii = BuildLoginDetails(L"ab", "c:\\x.exe");
   ASSERT_TRUE(ascii.has_value());

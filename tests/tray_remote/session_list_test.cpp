@@ -12,7 +12,6 @@
 #include <time.h>
 #include <wchar.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +34,9 @@ class SessionListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::wstring key = GetProductRegistryKey();
-    settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptPath", BinDir() + L"Rept.dll"));
-    settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptJournal", dir_.File(L"rept.jsonl")));
-    settings_.push_back(std::make_unique<ScopedHklmValue>(key, L"ReptAvailable", 1));
+    settings_.Set(key, L"ReptPath", BinDir() + L"Rept.dll");
+    settings_.Set(key, L"ReptJournal", dir_.File(L"rept.jsonl"));
+    settings_.Set(key, L"ReptAvailable", DWORD{1});
     stub_.AddAccount("apiuser", "S3cret-Pa55");
   }
 
@@ -49,7 +48,7 @@ class SessionListTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::vector<std::unique_ptr<ScopedHklmValue>> settings_;
+  ScopedHklmValues settings_;
   PolicyDatabase db_;
   WebApiStub stub_;
 };
@@ -86,13 +85,13 @@ TEST_F(SessionListTest, WithoutTheReportingInterfaceTheListIsEmptyUntilItComes) 
   stub_.SetSessionStatus("8842", "active");
   const std::string active = Session("Technician", "8842");
   ASSERT_TRUE(LoadSessions({active}));
-  ScopedHklmValue unavailable(GetProductRegistryKey(), L"ReptAvailable", 0);
+  settings_.Set(GetProductRegistryKey(), L"ReptAvailable", DWORD{0});
   CReportingConnection reporting;
   EXPECT_THAT(BuildSessionList(reporting, nullptr, nullptr), IsEmpty());
   EXPECT_FALSE(reporting.Held());
   EXPECT_THAT(stub_.Requests(), IsEmpty());
 
-  ScopedHklmValue available(GetProductRegistryKey(), L"ReptAvailable", 1);
+  settings_.Set(GetProductRegistryKey(), L"ReptAvailable", DWORD{1});
   EXPECT_THAT(BuildSessionList(reporting, nullptr, nullptr), ElementsAre(active)) << "retried at the next refresh";
   EXPECT_TRUE(reporting.Held());
   reporting.Release();

@@ -44,8 +44,16 @@ TEST(Consent, TheAnswerIsTheRequestWithItsFirstByteReplaced) {
     EXPECT_EQ(answer[0], result);
     EXPECT_EQ(std::string(answer.begin() + 1, answer.end()), request.substr(1));
   }
-  EXPECT_EQ(ConsentAnswer(nullptr, 0, kConsentUnusableRequest), std::vector<std::uint8_t>{101})
-      << "a request without data still gets its result";
+  // Any byte the caller hands over goes in as it is.
+  const std::vector<std::uint8_t> shortRequest = {'7', '|', 'j', 'o', 'e', 0};
+  EXPECT_EQ(ConsentAnswer(shortRequest.data(), shortRequest.size(), 1),
+            (std::vector<std::uint8_t>{1, '|', 'j', 'o', 'e', 0}));
+  EXPECT_EQ(ConsentAnswer(shortRequest.data(), shortRequest.size(), 0),
+            (std::vector<std::uint8_t>{0, '|', 'j', 'o', 'e', 0}));
+  // The answer has the request's size: a request without data gets an empty one.
+  EXPECT_TRUE(ConsentAnswer(shortRequest.data(), 0, kConsentUnusableRequest).empty());
+  EXPECT_TRUE(ConsentAnswer(nullptr, 0, kConsentUnusableRequest).empty());
+  EXPECT_TRUE(ConsentAnswer(nullptr, 6, kConsentUnusableRequest).empty());
 }
 
 TEST(Consent, CountdownEndsOnceMoreThanTheLimitHasPassed) {

@@ -142,13 +142,6 @@ std::optional<MessageBytes> BuildLoginDetails(std::wstring_view userName, std::s
   return bytes;
 }
 
-MessageBytes BuildConsentResponse(const std::uint8_t* request, std::size_t size, std::uint8_t consent) {
-  if (request == nullptr || size == 0) return {};
-  MessageBytes bytes(request, request + size);
-  bytes[0] = consent;
-  return bytes;
-}
-
 MessageBytes BuildForwardTrayRequest(std::uint64_t wParam, std::uint64_t lParam) {
   MessageBytes bytes;
   Put32(&bytes, static_cast<std::uint32_t>(wParam));

@@ -35,10 +35,6 @@ bool IsTerminatedText(const std::uint8_t* data, std::size_t size);
 // size field.
 std::optional<MessageBytes> BuildLoginDetails(std::wstring_view userName, std::string_view utf8BrowserPath);
 
-// 50: the data of the request (49), same size, with its first byte replaced
-// by the consent result. Empty for an empty request.
-MessageBytes BuildConsentResponse(const std::uint8_t* request, std::size_t size, std::uint8_t consent);
-
 // 52: wParam then lParam, 32 bits each (the low halves of wider values).
 MessageBytes BuildForwardTrayRequest(std::uint64_t wParam, std::uint64_t lParam);
 

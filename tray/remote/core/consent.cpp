@@ -27,14 +27,10 @@ ConsentResult ConsentResultOfPrompt(std::intptr_t endCode) {
   }
 }
 
-std::vector<std::uint8_t> ConsentAnswer(const void* data, std::size_t size, ConsentResult result) {
-  std::vector<std::uint8_t> answer;
-  if (data != nullptr && size > 0) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    answer.assign(bytes, bytes + size);
-  } else {
-    answer.resize(1);
-  }
+std::vector<std::uint8_t> ConsentAnswer(const void* data, std::size_t size, std::uint8_t result) {
+  if (data == nullptr || size == 0) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::vector<std::uint8_t> answer(bytes, bytes + size);
   answer[0] = result;
   return answer;
 }

@@ -36,9 +36,9 @@ std::optional<std::string> ConsentRequesterName(std::string_view requestText);
 // shown or ended otherwise) kConsentNoAnswer.
 ConsentResult ConsentResultOfPrompt(std::intptr_t endCode);
 
-// The answer's data: the request's bytes with the first one replaced. A
-// request without data is answered with the result byte alone.
-std::vector<std::uint8_t> ConsentAnswer(const void* data, std::size_t size, ConsentResult result);
+// The answer's data (message 50): the request's bytes, same size, with the
+// first one replaced by the result. Empty for a request without data.
+std::vector<std::uint8_t> ConsentAnswer(const void* data, std::size_t size, std::uint8_t result);
 
 // The time the user has to answer, from the arrival of the request.
 class ConsentCountdown {
