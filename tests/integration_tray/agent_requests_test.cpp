@@ -4,7 +4,9 @@
 // request (the answer's bytes at cmsim), the auto-upgrade prompt (message
 // 40 at cmsim) and a restart request (the session-end journal; the session
 // goes on). The tray's icon menu and about box are shown too. Every window
-// is saved as a screenshot, cropped to what it shows.
+// is saved as a screenshot, cropped to what it shows. (The dialogs' layout
+// is measured in the tray_dialogs and tray_remote tests, in the process
+// that owns their fonts; here another process draws them.)
 #include "common/brand_info.h"
 #include "common/outside/uitext.h"
 #include "tests/integration_tray/deskwatch_run.h"
@@ -146,7 +148,6 @@ TEST_P(AgentRequestsTest, TheClientManagersRequestsAreShownAndAnsweredAsTheUserC
   HWND dialog = WaitForDialog();
   ASSERT_NE(dialog, nullptr) << "no consent dialog";
   EXPECT_NE(ui::TextOf(::GetDlgItem(dialog, IDC_CONSENT_MESSAGE)).find(L"Jane Doe (helpdesk)"), std::wstring::npos);
-  EXPECT_THAT(ui::LayoutFaults(dialog), testing::IsEmpty());
   Screenshot(L"consent", ui::WindowRect(dialog));
   Press(dialog, IDC_CONSENT_ALLOW);
   ASSERT_TRUE(WaitUntil([&] { return SentByTray(kConsentAnswer).size() == 1; })) << "no consent answer";
@@ -160,7 +161,6 @@ TEST_P(AgentRequestsTest, TheClientManagersRequestsAreShownAndAnsweredAsTheUserC
   dialog = WaitForDialog();
   ASSERT_NE(dialog, nullptr) << "no upgrade prompt";
   EXPECT_EQ(ui::TextOf(dialog), GetBrandName());
-  EXPECT_THAT(ui::LayoutFaults(dialog), testing::IsEmpty());
   Screenshot(L"upgrade", ui::WindowRect(dialog));
   Press(dialog, IDYES);
   ASSERT_TRUE(WaitUntil([&] { return SentByTray(kUpgradeAccepted).size() == 1; })) << "no message 40";
@@ -173,7 +173,6 @@ TEST_P(AgentRequestsTest, TheClientManagersRequestsAreShownAndAnsweredAsTheUserC
   dialog = WaitForDialog();
   ASSERT_NE(dialog, nullptr) << "no restart countdown";
   EXPECT_NE(ui::TextOf(::GetDlgItem(dialog, IDC_COUNTDOWN_MESSAGE)).find(GetBrandName()), std::wstring::npos);
-  EXPECT_THAT(ui::LayoutFaults(dialog), testing::IsEmpty());
   Screenshot(L"restart", ui::WindowRect(dialog));
   EXPECT_TRUE(SessionEnds().empty()) << "nothing before the countdown ends";
   Press(dialog, IDOK);
@@ -210,7 +209,6 @@ TEST_P(AgentRequestsTest, TheIconsMenuAndTheAboutBoxAsTheUserSeesThem) {
   const HWND about = WaitForDialog();
   ASSERT_NE(about, nullptr) << "no about box";
   EXPECT_EQ(ui::TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION)).rfind(L"Version: ", 0), 0u);
-  EXPECT_THAT(ui::LayoutFaults(about), testing::IsEmpty());
   Screenshot(L"about", ui::WindowRect(about));
   Press(about, IDC_ABOUT_OK);
   EXPECT_TRUE(WaitForNoDialog());
