@@ -191,14 +191,14 @@ TEST_P(AgentRequestsTest, TheIconsMenuAndTheAboutBoxAsTheUserSeesThem) {
   POINT client{}, screen{};
   const HWND taskbar = ShellIconSpot(&client, &screen);
   ASSERT_NE(taskbar, nullptr);
-  // The menu opens where the mouse is: just above the icon, so that the
+  // The menu opens where the mouse is: a little above the icon, so that the
   // icon's tooltip does not show over the menu.
-  ::SetCursorPos(screen.x, ui::WindowRect(taskbar).top - 4);
+  ::SetCursorPos(screen.x, ui::WindowRect(taskbar).top - 16);
   ::PostMessageW(taskbar, WM_RBUTTONDOWN, 0, MAKELPARAM(client.x, client.y));
   ::PostMessageW(taskbar, WM_RBUTTONUP, 0, MAKELPARAM(client.x, client.y));
   const HWND menu = WaitForWindow(L"#32768", nullptr);
   ASSERT_NE(menu, nullptr) << "no menu";
-  ::Sleep(500);  // it paints
+  ::Sleep(1500);  // the menu and the taskbar beneath it paint
   const RECT menuRect = ui::WindowRect(menu);
   Screenshot(L"menu", CornerFrom({menuRect.left - 24, menuRect.top - 24}));
   ui::SendKey(VK_ESCAPE, true);

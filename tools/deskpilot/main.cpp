@@ -136,16 +136,16 @@ int Menu(const std::wstring& file) {
   POINT client{}, screen{};
   const HWND taskbar = ShellIconSpot(&client, &screen);
   if (taskbar == nullptr) return 1;
-  // The menu opens where the mouse is: just above the icon, where the
+  // The menu opens where the mouse is: a little above the icon, where the
   // icon's tooltip does not show over the menu.
   RECT bar{};
   ::GetWindowRect(taskbar, &bar);
-  ::SetCursorPos(screen.x, bar.top - 4);
+  ::SetCursorPos(screen.x, bar.top - 16);
   ::PostMessageW(taskbar, WM_RBUTTONDOWN, 0, MAKELPARAM(client.x, client.y));
   ::PostMessageW(taskbar, WM_RBUTTONUP, 0, MAKELPARAM(client.x, client.y));
   const HWND menu = WaitForWindow(L"#32768", nullptr, kWaitMs);
   if (menu == nullptr) return 1;
-  ::Sleep(500);  // it paints
+  ::Sleep(1500);  // the menu and the taskbar beneath it paint
   const RECT rect = Rect(menu);
   const bool saved = Save(file, CornerFrom(rect.left - 24, rect.top - 24));
   PressKey(VK_ESCAPE);
