@@ -118,6 +118,14 @@ TEST_P(AgentRequestsTest, TheClientManagersRequestsAreShownAndAnsweredAsTheUserC
   ASSERT_TRUE(browser_.installed());
   Start(/*withService=*/false);
   ParkMouse();
+  // The popups' corner is the work area's, once the taskbar with the icon
+  // is there and has been taken out of it.
+  ASSERT_TRUE(WaitUntil([] { return ShellIconCount() == 1; })) << "the icon in the notification area";
+  WaitUntil([] {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work.bottom < ::GetSystemMetrics(SM_CYSCREEN);
+  }, 5000);
 
   // A notification: it slides up to its full height; a click opens its link
   // in the browser and closes it.
