@@ -5,6 +5,7 @@
 #include "tray/proxy/proxy_refresh.h"
 #include "tray/remote/consent_requests.h"
 #include "tray/remote/remote_sessions_dlg.h"
+#include "tray/session_end.h"
 #include "tray/tray_ipc.h"
 #include "tray/ui/about_dlg.h"
 #include "tray/ui/auto_upgrade_dlg.h"
@@ -29,7 +30,7 @@ class ProgramTrayActions final : public ITrayActions {
   }
   void ShowStringNotice(unsigned stringId) override { ui::ShowStringNotice(stringId, TrayMainWindow()); }
   void HandleRestartRequest(std::uint32_t exitFlags) override {
-    ui::HandleRestartRequest(TrayMainWindow(), exitFlags, &::ExitWindowsEx);
+    ui::HandleRestartRequest(TrayMainWindow(), exitFlags, SessionEndCall());
   }
   void HandleConsentRequest(const IpcMessage& request) override { AnswerConsentRequest(request); }
   void LockWorkStation() override { ::LockWorkStation(); }

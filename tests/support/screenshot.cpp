@@ -85,6 +85,10 @@ std::vector<uint32_t> CaptureScreen(const RECT& area) {
 }
 
 bool SaveScreenshot(const std::wstring& name, const RECT* area) {
+  return SaveScreenshotAs(ScreenshotDir() + name + L".png", area);
+}
+
+bool SaveScreenshotAs(const std::wstring& path, const RECT* area) {
   RECT rect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
   if (area != nullptr) rect = *area;
   GdiplusSession gdiplus;
@@ -92,7 +96,6 @@ bool SaveScreenshot(const std::wstring& name, const RECT* area) {
   const unique_gdi<HBITMAP> bitmap = CopyScreen(rect);
   if (!bitmap) return false;
   Gdiplus::Bitmap image(bitmap.get(), nullptr);
-  const std::wstring path = ScreenshotDir() + name + L".png";
   return image.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
 }
 

@@ -18,6 +18,8 @@ std::wstring ScreenshotDir();
 // as a PNG file named name (".png" is added) in ScreenshotDir(). True when
 // written.
 bool SaveScreenshot(const std::wstring& name, const RECT* area = nullptr);
+// The same into the file path.
+bool SaveScreenshotAs(const std::wstring& path, const RECT* area = nullptr);
 
 // The pixels of the screen area (screen coordinates), row by row from the
 // top, as 0x00RRGGBB values; empty when the screen could not be read.
