@@ -2,6 +2,8 @@
 
 #include "common/core/hex_text.h"
 
+#include <utility>
+
 namespace engb::test {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<rapidjson::Document> JsonLines(const std::string& text, const std::s
   return lines;
 }
 
-CmsimPipes::CmsimPipes() = default;
+CmsimPipes::CmsimPipes(std::wstring exe) : exe_(std::move(exe)) {}
 
 CmsimPipes::~CmsimPipes() { Stop(); }
 
@@ -36,19 +38,19 @@ bool CmsimPipes::Start(const std::wstring& options) {
   unique_handle readyEvent = MakeEvent(ready);
   journal_ = work_.File(L"cmsim-" + std::to_wstring(runs_) + L".jsonl");
   child_ = std::make_unique<Child>(
-      L"cmsim.exe", L"serve --pipes --journal " + Quote(journal_) + L" --ready-event " + ready + L" " + options);
+      exe_, L"serve --pipes --journal " + Quote(journal_) + L" --ready-event " + ready + L" " + options);
   return ::WaitForSingleObject(readyEvent.get(), 30000) == WAIT_OBJECT_0;
 }
 
 void CmsimPipes::Stop() {
   if (child_ && child_->Running()) {
-    RunChild(L"cmsim.exe", L"quit");
+    RunChild(exe_, L"quit");
     child_->Wait(10000);
   }
   child_.reset();
 }
 
-ChildResult CmsimPipes::Command(const std::wstring& arguments) const { return RunChild(L"cmsim.exe", arguments); }
+ChildResult CmsimPipes::Command(const std::wstring& arguments) const { return RunChild(exe_, arguments); }
 
 std::vector<rapidjson::Document> CmsimPipes::Journal(const std::string& op) const {
   return JsonLines(ReadFile(journal_), op);

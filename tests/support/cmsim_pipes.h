@@ -17,7 +17,8 @@ namespace engb::test {
 
 class CmsimPipes {
  public:
-  CmsimPipes();
+  // exe: cmsim of this build, or the full path of another build's cmsim.
+  explicit CmsimPipes(std::wstring exe = L"cmsim.exe");
   ~CmsimPipes();  // Stop()
   CmsimPipes(const CmsimPipes&) = delete;
   CmsimPipes& operator=(const CmsimPipes&) = delete;
@@ -40,6 +41,7 @@ class CmsimPipes {
   bool WaitForTrayMessages(size_t count, const std::string& pipe = "clientmanager", DWORD timeoutMs = 20000) const;
 
  private:
+  std::wstring exe_;
   TempDir work_;
   std::wstring journal_;
   std::unique_ptr<Child> child_;

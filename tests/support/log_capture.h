@@ -14,6 +14,8 @@ class LogCapture {
  public:
   LogCapture() : path_(dir_.File(L"test.log")) { SetLogFilePath(path_.c_str()); }
 
+  const std::wstring& path() const { return path_; }
+
   std::vector<std::string> Lines() const { return engb::test::Lines(ReadFile(path_)); }
 
   // The message texts (what follows the program tag) of the lines that

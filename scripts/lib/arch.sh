@@ -1,0 +1,43 @@
+# Sourced by the scripts: what this machine can run.
+#
+#   can_run_x86     true when the kernel starts 32-bit (i386) processes, and
+#                   so Wine can start 32-bit Windows programs
+#   x86_refusal     the reason, in one phrase, when it cannot
+#
+# The probe assembles and links a tiny static i386 program with binutils
+# (as --32, ld -m elf_i386) that exits with 42, and runs it. The answer is
+# kept for the rest of the calling script.
+engb_can_run_x86=
+
+can_run_x86() {
+  if [ -z "$engb_can_run_x86" ]; then
+    engb_can_run_x86=no
+    local dir rc=0
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/engb-x86probe.XXXXXX")
+    printf '.globl _start\n_start:\n\tmovl $1, %%eax\n\tmovl $42, %%ebx\n\tint $0x80\n' > "$dir/probe.s"
+    if as --32 -o "$dir/probe.o" "$dir/probe.s" 2>/dev/null &&
+       ld -m elf_i386 -o "$dir/probe" "$dir/probe.o" 2>/dev/null; then
+      "$dir/probe" 2>/dev/null || rc=$?
+      [ "$rc" = 42 ] && engb_can_run_x86=yes
+    fi
+    rm -rf "$dir"
+  fi
+  [ "$engb_can_run_x86" = yes ]
+}
+
+x86_refusal() {
+  echo "this machine cannot start 32-bit programs (the kernel refuses i386 processes), so neither can Wine"
+}
+
+# pe_machine FILE: the machine field of a Windows program's PE header (its
+# offset is at 0x3c), as four hex digits: 014c for x86, 8664 for x64.
+pe_machine() {
+  local pe
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' '
+}
+
+# arch_of_machine MACHINE: x86 or x64 for a PE machine field, else nothing.
+arch_of_machine() {
+  case $1 in 014c) echo x86 ;; 8664) echo x64 ;; esac
+}

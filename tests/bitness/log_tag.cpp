@@ -1,0 +1,5 @@
+#ifdef _WIN64
+extern const char kLogProgramTag[] = "BITS64 > ";
+#else
+extern const char kLogProgramTag[] = "BITS32 > ";
+#endif
