@@ -72,7 +72,9 @@ class TrayAppTest : public ::testing::Test {
   }
   void StopTray() {
     if (window_ != nullptr) ::PostMessageW(window_, WM_COMMAND, 105, 0);
-    if (tray_) EXPECT_EQ(tray_->Wait(20000).value_or(0xFFFFFFFF), 0u);
+    if (tray_) {
+      EXPECT_EQ(tray_->Wait(20000).value_or(0xFFFFFFFF), 0u);
+    }
     window_ = nullptr;
     tray_.reset();
     cmsim_.Stop();

@@ -101,7 +101,9 @@ class RemoteSupportTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window_ != nullptr) ::PostMessageW(window_, WM_COMMAND, 105, 0);
-    if (tray_) EXPECT_EQ(tray_->Wait(20000).value_or(0xFFFFFFFF), 0u);
+    if (tray_) {
+      EXPECT_EQ(tray_->Wait(20000).value_or(0xFFFFFFFF), 0u);
+    }
     cmsim_.Stop();
   }
 
