@@ -262,23 +262,24 @@ TEST(Installer, FoldersTheProgramsCannotFindAreRefused) {
 
 // ------------------------------------------------------------------ as a user sees it
 
+struct ChildSearch {
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
+  auto* s = reinterpret_cast<ChildSearch*>(data);
+  wchar_t name[64] = L"";
+  ::GetClassNameW(child, name, 64);
+  if (_wcsicmp(name, s->className) != 0 || !::IsWindowVisible(child)) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
 // The first visible child window of parent with this class.
 HWND FindChild(HWND parent, const wchar_t* className) {
-  struct Search {
-    const wchar_t* className;
-    HWND found;
-  } search{className, nullptr};
-  ::EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t name[64] = L"";
-        ::GetClassNameW(child, name, 64);
-        if (_wcsicmp(name, s->className) != 0 || !::IsWindowVisible(child)) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildSearch search{className, nullptr};
+  ::EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -290,18 +291,18 @@ std::wstring WindowText(HWND window) {
 
 // The setup program's window: its title is the caption followed by the
 // page's (": Installation Options").
-HWND FindSetupWindow() {
+BOOL CALLBACK MatchSetupWindow(HWND window, LPARAM data) {
   static const std::wstring caption = L"Quenvar Business AeroLume 4.19.360 Setup";
+  wchar_t title[MAX_PATH] = L"";
+  ::GetWindowTextW(window, title, MAX_PATH);
+  if (std::wstring(title).rfind(caption, 0) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
+HWND FindSetupWindow() {
   HWND found = nullptr;
-  ::EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        wchar_t title[MAX_PATH] = L"";
-        ::GetWindowTextW(window, title, MAX_PATH);
-        if (std::wstring(title).rfind(caption, 0) != 0) return TRUE;
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumWindows(MatchSetupWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -101,23 +101,29 @@ TEST(TrayEntry, WithoutAPolicyPageTheManagementPortalOfTheSettingsOpens) {
   EXPECT_EQ(browser.WaitForLinks(1), std::vector<std::string>{"https://manage.example.test/portal"});
 }
 
+// The antivirus tray's window in HideZeltoTrayIconTellsTheAntivirusTrayAndExits:
+// notes the tray's request (message 0x80C8, wParam 1) and ends its loop.
+std::atomic<bool> g_avTrayTold{false};
+
+LRESULT CALLBACK AvTrayWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == 0x80C8 && wp == 1 && lp == 0) g_avTrayTold = true;
+  if (m == 0x80C8) ::PostQuitMessage(0);
+  return ::DefWindowProcW(w, m, wp, lp);
+}
+
 TEST(TrayEntry, HideZeltoTrayIconTellsTheAntivirusTrayAndExits) {
   std::atomic<HWND> avTray{nullptr};
-  std::atomic<bool> told{false};
+  std::atomic<bool>& told = g_avTrayTold;
+  told = false;
   // Wine gives a new thread the default desktop; the window must be on the
   // test's desktop, where the tray looks for it.
   const HDESK desktop = ::GetThreadDesktop(::GetCurrentThreadId());
   std::thread owner([&] {
     ::SetThreadDesktop(desktop);
-    static std::atomic<bool>* s_told = &told;
     WNDCLASSW windowClass{};
     windowClass.lpszClassName = L"0c4e8b13-7d25-4a96-b1f0-e3a5d2697c4b";
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-      if (m == 0x80C8 && wp == 1 && lp == 0) *s_told = true;
-      if (m == 0x80C8) ::PostQuitMessage(0);
-      return ::DefWindowProcW(w, m, wp, lp);
-    };
+    windowClass.lpfnWndProc = AvTrayWindowProc;
     ::RegisterClassW(&windowClass);
     const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"ZeltoTrayMainWnd", WS_OVERLAPPED, 0, 0,
                                           10, 10, nullptr, nullptr, windowClass.hInstance, nullptr);
