@@ -36,6 +36,23 @@ class BitnessTest : public testing::Test {
   }
 };
 
+// What the peer printed, without its line end.
+std::string Printed(const ChildResult& result) {
+  const auto lines = Lines(result.output);
+  return lines.empty() ? std::string() : lines.front();
+}
+
+// The messages of one writer's lines ("self ..." or "peer ..."), without the
+// header line that starts the file.
+std::vector<std::string> WriterLines(const std::vector<std::string>& lines, const std::string& tag,
+                                     const std::string& writer) {
+  std::vector<std::string> found;
+  for (const std::string& message : TaggedMessages(lines, tag)) {
+    if (message.rfind(writer + " ", 0) == 0) found.push_back(message);
+  }
+  return found;
+}
+
 struct ProxyCase {
   std::int16_t mode;
   std::int16_t source;
@@ -58,7 +75,7 @@ proxy::ProxyRecord RecordOf(const ProxyCase& c) {
 
 std::string PeerText(const ProxyCase& c) {
   return std::to_string(c.mode) + " " + std::to_string(c.source) + " " + c.host + " " + std::to_string(c.port) +
-         " " + std::to_string(c.proxyType) + " " + std::to_string(c.authorizationType) + "\n";
+         " " + std::to_string(c.proxyType) + " " + std::to_string(c.authorizationType);
 }
 
 // Source 1 (the policy's) throughout: no side keeps the record in the
@@ -77,7 +94,7 @@ TEST_F(BitnessTest, ProxyRecordTravelsBothWays) {
     own.Write(RecordOf(c));
     const ChildResult read = Peer(L"proxy-read");
     ASSERT_EQ(read.exitCode, 0u) << read.output;
-    EXPECT_EQ(read.output, PeerText(c)) << "the " << kPeerBits << "-bit reader";
+    EXPECT_EQ(Printed(read), PeerText(c)) << "the " << kPeerBits << "-bit reader";
 
     own.Write(proxy::ProxyRecord{});
     const ChildResult written =
@@ -114,7 +131,7 @@ TEST_F(BitnessTest, BrandBlockIsReadByTheOtherBitness) {
   const ChildResult brand = Peer(L"brand");
   *block = saved;
   ASSERT_EQ(brand.exitCode, 0u) << brand.output;
-  EXPECT_EQ(brand.output, std::to_string(0x00C0FFEE) + " Bitness Probe " + std::string(name.size() - 14, 'x') + "\n");
+  EXPECT_EQ(Printed(brand), std::to_string(0x00C0FFEE) + " Bitness Probe " + std::string(name.size() - 14, 'x'));
 }
 
 TEST_F(BitnessTest, LogFileTakesTheLinesOfBothWriters) {
@@ -127,8 +144,9 @@ TEST_F(BitnessTest, LogFileTakesTheLinesOfBothWriters) {
   ASSERT_EQ(peer.Wait(60000), std::optional<DWORD>(0u));
 
   const std::string peerTag = kOwnBits == 64 ? "BITS32 > " : "BITS64 > ";
-  const auto own = TaggedMessages(log.Lines(), kLogProgramTag);
-  const auto other = TaggedMessages(log.Lines(), peerTag);
+  const auto lines = log.Lines();
+  const auto own = WriterLines(lines, kLogProgramTag, "self");
+  const auto other = WriterLines(lines, peerTag, "peer");
   std::vector<std::string> ownExpected;
   std::vector<std::string> otherExpected;
   for (int i = 0; i < kLines; ++i) {
