@@ -15,6 +15,17 @@ std::wstring SpecialFolder(int csidl) {
   return path;
 }
 
+// The native Program Files folder. A 32-bit process on 64-bit Windows is
+// shown the x86 folder as CSIDL_PROGRAM_FILES and finds the native one in
+// ProgramW6432, which WOW64 sets; elsewhere the special folder is the native
+// one.
+std::wstring NativeProgramFiles() {
+  wchar_t path[MAX_PATH] = L"";
+  const DWORD n = ::GetEnvironmentVariableW(L"ProgramW6432", path, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return path;
+  return SpecialFolder(CSIDL_PROGRAM_FILES);
+}
+
 std::wstring WithBackslash(std::wstring folder) {
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
   return folder;
@@ -71,7 +82,7 @@ std::wstring CFilePaths::GetLocationOnlineBackupUIExe() {
 
 std::wstring CFilePaths::GetQuenvarOrZeltoDirectory() {
   return WithBackslash(
-      standin::StringSetting(corekit::kAvFolder, SpecialFolder(CSIDL_PROGRAM_FILES) + corekit::kAvSubfolder));
+      standin::StringSetting(corekit::kAvFolder, NativeProgramFiles() + corekit::kAvSubfolder));
 }
 
 std::wstring CFilePaths::GetQuenvarOrZeltoDirectoryX86() {

@@ -1,5 +1,6 @@
 #include "common/install_locations.h"
 #include "common/outside/corekit.h"
+#include "common/win/registry.h"
 #include "outside/corekit/settings.h"
 #include "tests/support/win_test_support.h"
 
@@ -20,6 +21,18 @@ std::wstring Folder(int csidl) {
   return path;
 }
 
+// The native Program Files folder as Windows records it, read through the
+// 64-bit registry view (the only view on 32-bit Windows): what a 64-bit
+// process sees as CSIDL_PROGRAM_FILES, whatever this test's bitness.
+std::wstring NativeProgramFiles() {
+  engb::unique_hkey key;
+  if (engb::OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", KEY_READ | KEY_WOW64_64KEY,
+                    &key) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  return engb::QueryString(key.get(), L"ProgramFilesDir", MAX_PATH * sizeof(wchar_t)).value_or(std::wstring());
+}
+
 struct Location {
   const wchar_t* setting;
   std::function<std::wstring()> get;
@@ -29,7 +42,7 @@ struct Location {
 std::vector<Location> Locations() {
   const std::wstring install = GetInstallDirectory();
   const std::wstring data = Folder(CSIDL_COMMON_APPDATA) + L"\\QUENVAR Software\\Halvorn\\";
-  const std::wstring av = Folder(CSIDL_PROGRAM_FILES) + L"\\QUENVAR Software\\Quenvar Antivirus\\";
+  const std::wstring av = NativeProgramFiles() + L"\\QUENVAR Software\\Quenvar Antivirus\\";
   const std::wstring av86 = Folder(CSIDL_PROGRAM_FILESX86) + L"\\QUENVAR Software\\Quenvar Antivirus\\";
   return {
       {corekit::kDataFolder, CFilePaths::GetDataFolder, data},
