@@ -8,6 +8,7 @@
 # (as --32, ld -m elf_i386) that exits with 42, and runs it. The answer is
 # kept for the rest of the calling script.
 engb_can_run_x86=
+engb_x86_refusal=
 
 can_run_x86() {
   if [ -z "$engb_can_run_x86" ]; then
@@ -18,7 +19,13 @@ can_run_x86() {
     if as --32 -o "$dir/probe.o" "$dir/probe.s" 2>/dev/null &&
        ld -m elf_i386 -o "$dir/probe" "$dir/probe.o" 2>/dev/null; then
       "$dir/probe" 2>/dev/null || rc=$?
-      [ "$rc" = 42 ] && engb_can_run_x86=yes
+      if [ "$rc" = 42 ]; then
+        engb_can_run_x86=yes
+      else
+        engb_x86_refusal="this machine cannot start 32-bit programs (the kernel refuses i386 processes), so neither can Wine"
+      fi
+    else
+      engb_x86_refusal="the 32-bit probe could not be built (binutils' as --32 and ld -m elf_i386), so whether this machine starts 32-bit programs is unknown"
     fi
     rm -rf "$dir"
   fi
@@ -26,7 +33,8 @@ can_run_x86() {
 }
 
 x86_refusal() {
-  echo "this machine cannot start 32-bit programs (the kernel refuses i386 processes), so neither can Wine"
+  can_run_x86 || true
+  echo "$engb_x86_refusal"
 }
 
 # pe_machine FILE: the machine field of a Windows program's PE header (its
