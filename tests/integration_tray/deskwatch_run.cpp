@@ -5,6 +5,7 @@
 #include "common/proxy_registry.h"
 #include "tests/support/screenshot.h"
 #include "tests/tray/tray_install.h"
+#include "tests/tray_ui/ui_test_support.h"
 #include "tray/session_end.h"
 
 #include <algorithm>
@@ -28,23 +29,6 @@ std::vector<std::wstring> InstalledFiles() {
 
 bool Contains(const std::vector<std::string>& messages, const std::string& message) {
   return std::find(messages.begin(), messages.end(), message) != messages.end();
-}
-
-struct Found {
-  DWORD process;
-  std::vector<HWND> dialogs;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
-  auto* found = reinterpret_cast<Found*>(context);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  wchar_t className[16] = L"";
-  ::GetClassNameW(window, className, 16);
-  if (process == found->process && ::IsWindowVisible(window) && std::wstring(className) == L"#32770") {
-    found->dialogs.push_back(window);
-  }
-  return TRUE;
 }
 
 }  // namespace
@@ -153,28 +137,11 @@ std::vector<std::string> DeskwatchRun::SessionEnds() const {
   return Lines(ReadFile(work_.File(L"session-end.jsonl")));
 }
 
-std::vector<HWND> DeskwatchRun::Dialogs() const {
-  Found found{trayProcess_, {}};
-  if (trayProcess_ != 0) ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
-  return found.dialogs;
-}
+std::vector<HWND> DeskwatchRun::Dialogs() const { return ui::ProcessWindows(trayProcess_, L"#32770"); }
 
-HWND DeskwatchRun::WaitForDialog() const {
-  HWND dialog = nullptr;
-  WaitUntil([&] {
-    const auto dialogs = Dialogs();
-    dialog = dialogs.empty() ? nullptr : dialogs.front();
-    return dialog != nullptr;
-  });
-  // Keys reach it once it is the active window; it has painted by then.
-  if (dialog != nullptr) WaitUntil([&] { return ::GetForegroundWindow() == dialog; }, 3000);
-  ::Sleep(300);
-  return dialog;
-}
+HWND DeskwatchRun::WaitForDialog() const { return ui::WaitForDialogOf(trayProcess_); }
 
-bool DeskwatchRun::WaitForNoDialog() const {
-  return WaitUntil([&] { return Dialogs().empty(); }, 10000);
-}
+bool DeskwatchRun::WaitForNoDialog() const { return ui::WaitForNoDialogOf(trayProcess_); }
 
 void DeskwatchRun::Screenshot(const std::wstring& what, RECT area) const {
   EXPECT_TRUE(SaveScreenshot(L"deskwatch_" + what + L"_" + language_.tag, &area)) << Utf8(what);

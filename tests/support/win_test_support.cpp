@@ -171,6 +171,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::wstring> CommandLineArguments(const std::string& commandLine) {
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(Wide(commandLine).c_str(), &count);
+  if (argv == nullptr) return {};
+  std::vector<std::wstring> arguments(argv, argv + count);
+  ::LocalFree(argv);
+  return arguments;
+}
+
 std::vector<std::string> TaggedMessages(const std::vector<std::string>& lines, const std::string& tag) {
   const std::string marker = " - " + tag;
   std::vector<std::string> messages;

@@ -81,6 +81,8 @@ std::string ReadFile(const std::wstring& path);
 bool WriteFile(const std::wstring& path, const std::string& content);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
 std::vector<std::string> Lines(const std::string& text);  // splits on CR LF or LF
+// A command line split into its arguments by CommandLineToArgvW.
+std::vector<std::wstring> CommandLineArguments(const std::string& commandLine);
 // The messages of the log lines that carry a program tag such as "TEST > "
 // or "EBG > ": what follows " - " and the tag.
 std::vector<std::string> TaggedMessages(const std::vector<std::string>& lines, const std::string& tag);

@@ -42,35 +42,12 @@ constexpr char kDevice[] = R"({
   }
 })";
 
-struct Found {
-  DWORD process;
-  std::vector<HWND> dialogs;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
-  auto* found = reinterpret_cast<Found*>(context);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  if (process == found->process && ::IsWindowVisible(window) && ui::ClassOf(window) == L"#32770") {
-    found->dialogs.push_back(window);
-  }
-  return TRUE;
-}
-
 // The control that has the keyboard focus in window's thread.
 HWND FocusOf(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
   ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info);
   return info.hwndFocus;
-}
-
-std::vector<std::wstring> Arguments(const std::string& commandLine) {
-  int count = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(Wide(commandLine).c_str(), &count);
-  std::vector<std::wstring> arguments(argv, argv + count);
-  ::LocalFree(argv);
-  return arguments;
 }
 
 class TrayDialogsTest : public ::testing::Test {
@@ -101,26 +78,9 @@ class TrayDialogsTest : public ::testing::Test {
   }
 
   // The tray's visible dialogs.
-  std::vector<HWND> Dialogs() const {
-    Found found{trayProcess_, {}};
-    ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
-    return found.dialogs;
-  }
-  HWND WaitForDialog() const {
-    HWND dialog = nullptr;
-    WaitUntil([&] {
-      const auto dialogs = Dialogs();
-      dialog = dialogs.empty() ? nullptr : dialogs.front();
-      return dialog != nullptr;
-    });
-    // Input goes to it once it is the active window and has painted.
-    if (dialog != nullptr) WaitUntil([&] { return ::GetForegroundWindow() == dialog; }, 3000);
-    ::Sleep(300);
-    return dialog;
-  }
-  bool WaitForNoDialog() const {
-    return WaitUntil([&] { return Dialogs().empty(); }, 10000);
-  }
+  std::vector<HWND> Dialogs() const { return ui::ProcessWindows(trayProcess_, L"#32770"); }
+  HWND WaitForDialog() const { return ui::WaitForDialogOf(trayProcess_); }
+  bool WaitForNoDialog() const { return ui::WaitForNoDialogOf(trayProcess_); }
   std::vector<int> SentIds() const {
     std::vector<int> ids;
     for (const auto& message : cmsim_.TrayMessages()) ids.push_back(message["id"].GetInt());
@@ -206,7 +166,7 @@ TEST_F(TrayDialogsTest, OpenCloudBackupStartsTheBackupProgramAndRefusesASecondSt
   EXPECT_TRUE(WaitForNoDialog());
   const std::vector<std::wstring> expected = {backupUi_,     L"-account",     L"backup@contoso.test", L"-deviceid",
                                               L"1001",       L"-devicename", L"WS-ACCOUNTING-01"};
-  EXPECT_EQ(Arguments(Lines(ReadFile(backupUi_ + L".log"))[0]), expected);
+  EXPECT_EQ(CommandLineArguments(Lines(ReadFile(backupUi_ + L".log"))[0]), expected);
 
   ::PostMessageW(window_, WM_COMMAND, 1133, 0);
   const HWND refusal = WaitForDialog();

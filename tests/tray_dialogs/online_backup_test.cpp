@@ -82,14 +82,6 @@ void EnterPassword(HWND dialog, const std::wstring& password) {
 
 void MouseAside(HWND dialog) { MoveMouseTo({WindowRect(dialog).right + 40, WindowRect(dialog).top}); }
 
-std::vector<std::wstring> Arguments(const std::string& commandLine) {
-  int count = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(Wide(commandLine).c_str(), &count);
-  std::vector<std::wstring> arguments(argv, argv + count);
-  ::LocalFree(argv);
-  return arguments;
-}
-
 class OnlineBackupTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -307,7 +299,7 @@ TEST_F(OnlineBackupTest, TheRightPasswordStartsTheBackupProgramForTheChosenDevic
     EXPECT_EQ(line.rfind("\"" + Utf8(program_) + "\"", 0), 0u) << line << ": the program's path is quoted";
     std::vector<std::wstring> expected = {program_};
     expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(Arguments(line), expected) << line;
+    EXPECT_EQ(CommandLineArguments(line), expected) << line;
 
     const std::string selected = std::to_string(c.deviceId);
     const std::vector<std::string> chosen = {"m_nSelectedDeviceId = " + selected};

@@ -52,6 +52,24 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
   return TRUE;
 }
 
+struct ProcessSearch {
+  DWORD process;
+  std::wstring prefix;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<ProcessSearch*>(context);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == search->process && ::IsWindowVisible(window) && ClassOf(window).rfind(search->prefix, 0) == 0) {
+    search->found.push_back(window);
+  }
+  return TRUE;
+}
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+
 // Space a check box or radio button needs beside its text: the box and the
 // gap after it.
 int CheckBoxSpace() { return ::GetSystemMetrics(SM_CXMENUCHECK) + 4; }
@@ -365,6 +383,31 @@ std::vector<HWND> ThreadWindows(const std::wstring& classPrefix) {
   FindContext find{classPrefix, {}};
   ::EnumThreadWindows(::GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&find));
   return find.found;
+}
+
+std::vector<HWND> ProcessWindows(DWORD process, const std::wstring& classPrefix) {
+  ProcessSearch search{process, classPrefix, {}};
+  if (process != 0) ::EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForDialogOf(DWORD process, DWORD timeoutMs) {
+  HWND dialog = nullptr;
+  WaitUntil(
+      [&] {
+        const auto dialogs = ProcessWindows(process, kDialogClass);
+        dialog = dialogs.empty() ? nullptr : dialogs.front();
+        return dialog != nullptr;
+      },
+      timeoutMs);
+  // Keys reach it once it is the active window; it has painted by then.
+  if (dialog != nullptr) WaitUntil([&] { return ::GetForegroundWindow() == dialog; }, 3000);
+  ::Sleep(300);
+  return dialog;
+}
+
+bool WaitForNoDialogOf(DWORD process, DWORD timeoutMs) {
+  return WaitUntil([&] { return ProcessWindows(process, kDialogClass).empty(); }, timeoutMs);
 }
 
 std::wstring ClassOf(HWND window) {

@@ -87,6 +87,14 @@ bool SaveScreenshot(HWND window, const std::wstring& name);
 
 // The calling thread's top-level windows whose class name starts with prefix.
 std::vector<HWND> ThreadWindows(const std::wstring& classPrefix);
+// The visible top-level windows of another process whose class name starts
+// with prefix, in z-order (none for process 0).
+std::vector<HWND> ProcessWindows(DWORD process, const std::wstring& classPrefix);
+// Waits for a visible dialog of process and then (up to 3 s) for it to become
+// the active window, so that keys reach it; null when none showed in time.
+HWND WaitForDialogOf(DWORD process, DWORD timeoutMs = 20000);
+// True once process shows no dialog any more.
+bool WaitForNoDialogOf(DWORD process, DWORD timeoutMs = 10000);
 std::wstring ClassOf(HWND window);
 std::wstring TextOf(HWND window);
 

@@ -23,6 +23,7 @@
 #include "tests/support/test_desktop.h"
 #include "tests/support/win_test_support.h"
 #include "tests/tray/tray_install.h"
+#include "tests/tray_ui/ui_test_support.h"
 
 #include <windows.h>
 
@@ -38,18 +39,6 @@ constexpr wchar_t kTrayClass[] = L"_TLVN_TRAY_";
 constexpr wchar_t kPopupClassPrefix[] = L"Tolvane_Tray_Notification_";
 constexpr DWORD kWaitMs = 30000;
 
-std::wstring ClassOf(HWND window) {
-  wchar_t name[128] = L"";
-  ::GetClassNameW(window, name, 128);
-  return name;
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[2048] = L"";
-  ::GetWindowTextW(window, text, 2048);
-  return text;
-}
-
 void Print(const std::wstring& text) { std::printf("%s\n", engb::Utf8FromWide(text).c_str()); }
 
 DWORD TrayProcess() {
@@ -59,27 +48,10 @@ DWORD TrayProcess() {
   return process;
 }
 
-struct Search {
-  DWORD process;
-  std::wstring classPrefix;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK Collect(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<Search*>(context);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  if (process == search->process && ::IsWindowVisible(window) && ClassOf(window).rfind(search->classPrefix, 0) == 0) {
-    search->found.push_back(window);
-  }
-  return TRUE;
-}
-
 // The tray's first visible top-level window whose class starts with prefix.
 HWND TrayWindow(const std::wstring& classPrefix) {
-  Search search{TrayProcess(), classPrefix, {}};
-  if (search.process != 0) ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
-  return search.found.empty() ? nullptr : search.found.front();
+  const std::vector<HWND> found = ui::ProcessWindows(TrayProcess(), classPrefix);
+  return found.empty() ? nullptr : found.front();
 }
 
 RECT Rect(HWND window) {
@@ -170,7 +142,7 @@ int Popup(const std::wstring& file) {
           kWaitMs)) {
     return 1;
   }
-  Print(TextOf(popup));
+  Print(ui::TextOf(popup));
   ParkMouse();
   const RECT rect = Rect(popup);
   const bool saved = Save(file, CornerFrom(rect.left - 24, rect.top - 24));
@@ -180,8 +152,8 @@ int Popup(const std::wstring& file) {
 }
 
 BOOL CALLBACK PrintText(HWND control, LPARAM) {
-  if (::IsWindowVisible(control) && ClassOf(control) == L"Static") {
-    const std::wstring text = TextOf(control);
+  if (::IsWindowVisible(control) && ui::ClassOf(control) == L"Static") {
+    const std::wstring text = ui::TextOf(control);
     if (!text.empty()) Print(L"   | " + text);
   }
   return TRUE;
@@ -193,7 +165,7 @@ int Dialog(const std::wstring& file, int answer) {
   WaitUntil([&] { return ::GetForegroundWindow() == dialog; }, 3000);
   ParkMouse();
   ::Sleep(500);  // it paints
-  Print(L"   \"" + TextOf(dialog) + L"\"");
+  Print(L"   \"" + ui::TextOf(dialog) + L"\"");
   ::EnumChildWindows(dialog, PrintText, 0);
   const bool saved = Save(file, Rect(dialog));
   if (answer != 0) {
