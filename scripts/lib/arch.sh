@@ -49,3 +49,21 @@ pe_machine() {
 arch_of_machine() {
   case $1 in 014c) echo x86 ;; 8664) echo x64 ;; esac
 }
+
+# build_tree ARCH: the Windows build tree of x86 or x64 below the repository
+# (build/win32, build/win); nothing for another name.
+build_tree() {
+  case $1 in x86) echo build/win32 ;; x64) echo build/win ;; esac
+}
+
+# build_windows ARCH [NINJA ARGS...]: configures and builds that tree with its
+# toolchain file (cmake/mingw-w64-i686.cmake, cmake/mingw-w64-x86_64.cmake).
+# Run from the repository's top.
+build_windows() {
+  local arch=$1 toolchain
+  shift
+  case $arch in x86) toolchain=cmake/mingw-w64-i686.cmake ;; x64) toolchain=cmake/mingw-w64-x86_64.cmake ;; *) return 2 ;; esac
+  cmake -S . -B "$(build_tree "$arch")" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null &&
+    cmake --build "$(build_tree "$arch")" -j"$(nproc 2>/dev/null || echo 2)" "$@"
+}
