@@ -66,10 +66,8 @@ void DeskwatchRun::Start(bool withService) {
     ASSERT_EQ(login.exitCode, 0u) << login.output;
   }
   tray_ = std::make_unique<Child>(install_->Path(L"Deskwatch.exe"), L"", install_->dir());
-  trayWindow_ = WaitForTrayWindow();
-  ASSERT_NE(trayWindow_, nullptr);
+  ASSERT_TRUE(WaitUntilTrayReady(*tray_, cmsim_, *install_, &trayWindow_));
   ::GetWindowThreadProcessId(trayWindow_, &trayProcess_);
-  ASSERT_TRUE(WaitUntil([&] { return cmsim_.Journal("connected").size() >= 2; })) << "the tray's pipes";
 }
 
 void DeskwatchRun::TearDown() {

@@ -1,7 +1,9 @@
 #include "tests/support/cmsim_pipes.h"
 
 #include "common/core/hex_text.h"
+#include "outside/pipelink/log_texts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engb::test {
@@ -10,6 +12,14 @@ namespace {
 std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 }  // namespace
+
+size_t ClientConnectionsLogged(const std::vector<std::string>& logLines) {
+  const std::string text = pipelink::texts::kConnected;
+  const std::string connected = text.substr(0, text.find('%'));
+  return static_cast<size_t>(std::count_if(logLines.begin(), logLines.end(), [&](const std::string& line) {
+    return line.find(connected) != std::string::npos;
+  }));
+}
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) { return HexFromBytes(bytes.data(), bytes.size()); }
 std::string Hex(const std::string& bytes) { return HexFromBytes(bytes.data(), bytes.size()); }

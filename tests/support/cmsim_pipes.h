@@ -48,6 +48,12 @@ class CmsimPipes {
   int runs_ = 0;
 };
 
+// The connections Pipelink's clients logged in these lines of a product log.
+// cmsim journals a connection once it has greeted the client; the client
+// counts only once it has read the greeting, and one that gave up waiting
+// for it tries again later. A test that sends to a tray waits for both.
+size_t ClientConnectionsLogged(const std::vector<std::string>& logLines);
+
 // Bytes as lower-case hex, as the journals write them.
 std::string Hex(const std::vector<std::uint8_t>& bytes);
 std::string Hex(const std::string& bytes);

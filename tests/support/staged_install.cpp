@@ -63,6 +63,7 @@ void StagedInstall::Set(const std::wstring& name, DWORD value) {
 
 void StagedInstall::Set(const std::wstring& name, const std::wstring& value) {
   values_.Set(GetProductRegistryKey(), name, value);
+  if (name == L"DataFolder") dataFolder_ = value;
 }
 
 }  // namespace engb::test

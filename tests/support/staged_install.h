@@ -27,7 +27,8 @@ class StagedInstall {
   const std::wstring& dir() const { return dir_; }  // ends with a backslash
   std::wstring Path(const std::wstring& file) const { return dir_ + file; }
   std::wstring dataDir() const { return data_.path(); }
-  std::wstring LogPath() const { return data_.path() + L"Logs\\Tolvane.log"; }
+  // The log in the data folder, following a DataFolder set later.
+  std::wstring LogPath() const { return dataFolder_ + L"Logs\\Tolvane.log"; }
   std::wstring Journal(const std::wstring& library) const;  // "passgate", "rept"
 
   // Log lines written so far, and the journal's lines.
@@ -43,6 +44,7 @@ class StagedInstall {
   std::vector<std::wstring> files_;
   std::vector<std::wstring> folders_;
   TempDir data_;
+  std::wstring dataFolder_;
   ScopedHklmValues values_;
 };
 

@@ -1,6 +1,7 @@
 #include "tests/support/test_desktop.h"
 
 #include "common/win/unique_handle.h"
+#include "tests/support/win_test_support.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ constexpr wchar_t kWineDesktops[] = L"Software\\Wine\\Explorer\\Desktops";
 
 }  // namespace
 
-int RunOnTestDesktop(const wchar_t* name, int width, int height) {
+int RunOnTestDesktop(const wchar_t* name, int width, int height, DesktopRun run) {
   if (::GetEnvironmentVariableW(kMarker, nullptr, 0) != 0) return -1;
 
   const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
@@ -33,8 +34,11 @@ int RunOnTestDesktop(const wchar_t* name, int width, int height) {
   startup.lpDesktop = desktop.data();
   std::wstring commandLine = ::GetCommandLineW();
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  const bool started = run == DesktopRun::EndsWithThisProcess
+                           ? CreateTestProcess(nullptr, commandLine, true, 0, nullptr, startup, process)
+                           : ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                              nullptr, &startup, &process) != FALSE;
+  if (!started) {
     return 1;
   }
   unique_handle thread(process.hThread);

@@ -32,6 +32,44 @@ std::wstring Wide(const std::string& utf8) {
   return text;
 }
 
+namespace {
+
+// Closed only by the end of this process, which then ends every process in
+// it.
+HANDLE TestJob() {
+  static const HANDLE job = [] {
+    HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (created != nullptr &&
+        !::SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      ::CloseHandle(created);
+      created = nullptr;
+    }
+    return created;
+  }();
+  return job;
+}
+
+}  // namespace
+
+bool CreateTestProcess(const wchar_t* application, std::wstring& commandLine, bool inheritHandles, DWORD flags,
+                       const wchar_t* workingDir, STARTUPINFOW& startup, PROCESS_INFORMATION& info) {
+  if (!::CreateProcessW(application, commandLine.data(), nullptr, nullptr, inheritHandles ? TRUE : FALSE,
+                        flags | CREATE_SUSPENDED, nullptr, workingDir, &startup, &info)) {
+    return false;
+  }
+  const HANDLE job = TestJob();
+  BOOL inherited = FALSE;  // started from a process that is in a job itself, it stays in that one
+  if ((job == nullptr || !::AssignProcessToJobObject(job, info.hProcess)) &&
+      !(::IsProcessInJob(info.hProcess, nullptr, &inherited) && inherited)) {
+    std::fprintf(stderr, "test process %lu runs outside the test job (error %lu)\n",
+                 static_cast<unsigned long>(info.dwProcessId), static_cast<unsigned long>(::GetLastError()));
+  }
+  if ((flags & CREATE_SUSPENDED) == 0) ::ResumeThread(info.hThread);
+  return true;
+}
+
 Child::Child(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   unique_handle writeEnd;
@@ -47,15 +85,18 @@ Child::Child(const std::wstring& exe, const std::wstring& arguments, const std::
   const std::wstring path = exe.find(L'\\') == std::wstring::npos ? BinDir() + exe : exe;
   std::wstring commandLine = L"\"" + path + L"\" " + arguments;
   PROCESS_INFORMATION info{};
-  if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info)) {
+  if (CreateTestProcess(path.c_str(), commandLine, true, 0, workingDir.empty() ? nullptr : workingDir.c_str(),
+                        startup, info)) {
     process_.reset(info.hProcess);
     ::CloseHandle(info.hThread);
   }
 }
 
 Child::~Child() {
-  if (Running()) ::TerminateProcess(process_.get(), 1);
+  if (!Running()) return;
+  ::TerminateProcess(process_.get(), 1);
+  // Termination runs on its own; the next test may want what this one holds.
+  ::WaitForSingleObject(process_.get(), 5000);
 }
 
 bool Child::Running() const {

@@ -29,6 +29,14 @@ bool WaitUntil(Predicate predicate, DWORD timeoutMs = 20000) {
   return true;
 }
 
+// CreateProcessW for the tests: the new process (and every process it
+// starts) runs in a job that ends with this test process, so that a suite
+// killed on its time-out leaves nothing behind to hold the pipes, windows or
+// files the next suite needs. flags may hold CREATE_SUSPENDED; the process is
+// in the job before its first instruction either way.
+bool CreateTestProcess(const wchar_t* application, std::wstring& commandLine, bool inheritHandles, DWORD flags,
+                       const wchar_t* workingDir, STARTUPINFOW& startup, PROCESS_INFORMATION& info);
+
 // A child process with its standard output captured.
 class Child {
  public:

@@ -61,9 +61,7 @@ class TrayDialogsTest : public ::testing::Test {
     ASSERT_TRUE(install_.policy().Load(kDevice));
     ASSERT_TRUE(cmsim_.Start());
     tray_ = install_.Start();
-    window_ = WaitForTrayWindow();
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return cmsim_.Journal("connected").size() >= 2; })) << "the tray's pipes";
+    ASSERT_TRUE(install_.WaitUntilReady(*tray_, cmsim_, &window_));
     ::GetWindowThreadProcessId(window_, &trayProcess_);
   }
   void TearDown() override {

@@ -95,9 +95,7 @@ class RemoteSupportTest : public ::testing::Test {
     ASSERT_TRUE(install_.policy().Load(Policy(timeLimitSeconds)));
     ASSERT_TRUE(cmsim_.Start());
     tray_ = install_.Start();
-    window_ = WaitForTrayWindow();
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return cmsim_.Journal("connected").size() >= 2; })) << "the tray's pipes";
+    ASSERT_TRUE(install_.WaitUntilReady(*tray_, cmsim_, &window_));
   }
   void TearDown() override {
     if (window_ != nullptr) ::PostMessageW(window_, WM_COMMAND, 105, 0);

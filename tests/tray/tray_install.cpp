@@ -57,6 +57,23 @@ std::unique_ptr<Child> TrayInstall::Start(const std::wstring& arguments) {
   return std::make_unique<Child>(staged_.Path(L"Deskwatch.exe"), arguments, staged_.dir());
 }
 
+testing::AssertionResult WaitUntilTrayReady(const Child& tray, const CmsimPipes& cmsim, const StagedInstall& install,
+                                            HWND* window) {
+  *window = WaitForTrayWindow();
+  const char* missing = nullptr;
+  if (*window == nullptr) {
+    missing = "its window";
+  } else if (!WaitUntil([&] {
+               return cmsim.Journal("connected").size() >= 2 && ClientConnectionsLogged(install.LogLines()) >= 2;
+             })) {
+    missing = "its pipes";
+  }
+  if (missing == nullptr) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the tray " << (tray.Running() ? "runs" : "has ended") << " without "
+                                     << missing << "; its log:\n"
+                                     << ReadFile(install.LogPath());
+}
+
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) {
   const ULONGLONG end = ::GetTickCount64() + timeoutMs;
   do {

@@ -5,8 +5,11 @@
 // tray and find its windows.
 #pragma once
 
+#include "tests/support/cmsim_pipes.h"
 #include "tests/support/policy_database.h"
 #include "tests/support/staged_install.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -16,6 +19,12 @@ namespace engb::test {
 
 // The files a tray installation needs, relative to the installation folder.
 std::vector<std::wstring> TrayFiles(bool withResources = true);
+
+// Waits until a started tray shows its main window (stored in *window) and
+// both its clients are connected to cmsim; on failure, says which did not
+// happen, whether the tray still runs, and the installation's log.
+testing::AssertionResult WaitUntilTrayReady(const Child& tray, const CmsimPipes& cmsim, const StagedInstall& install,
+                                            HWND* window);
 
 class TrayInstall {
  public:
@@ -31,6 +40,10 @@ class TrayInstall {
 
   // Starts Deskwatch.exe in the installation folder.
   std::unique_ptr<Child> Start(const std::wstring& arguments = {});
+  // WaitUntilTrayReady for a tray started from this installation.
+  testing::AssertionResult WaitUntilReady(const Child& tray, const CmsimPipes& cmsim, HWND* window) {
+    return WaitUntilTrayReady(tray, cmsim, staged_, window);
+  }
 
  private:
   StagedInstall staged_;

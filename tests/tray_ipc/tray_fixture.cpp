@@ -152,10 +152,15 @@ void TrayIpcFixture::StopCmsim() { cmsim_.Stop(); }
 bool TrayIpcFixture::Init() {
   bool result = false;
   const size_t connectedBefore = Journal("connected").size();
+  const size_t trayConnectedBefore = ClientConnectionsLogged(LogSince());
   window_->Run([&] { result = InitTrayIpc(window_->hwnd()); });
   if (result && cmsim_.running()) {
-    EXPECT_TRUE(WaitUntil([&] { return Journal("connected").size() >= connectedBefore + 2; }))
-        << "the tray's clients did not reach cmsim";
+    const bool connected = WaitUntil([&] {
+      return Journal("connected").size() >= connectedBefore + 2 &&
+             ClientConnectionsLogged(LogSince()) >= trayConnectedBefore + 2;
+    });
+    EXPECT_TRUE(connected) << "the tray's clients did not reach cmsim";
+    return connected;
   }
   return result;
 }

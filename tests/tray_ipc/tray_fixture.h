@@ -92,7 +92,7 @@ class TrayIpcFixture : public testing::Test {
   void StartCmsim(const std::wstring& options = L"");
   void StopCmsim();
   // InitTrayIpc on the window's thread; with cmsim running, waits until both
-  // clients have connected to it.
+  // clients have connected to it (false if they did not).
   bool Init();
   void Shutdown();
 

@@ -220,12 +220,13 @@ TEST_F(TrayIpcTest, EverySentMessageCarriesItsLayout) {
   EXPECT_THAT(SentToClientManager(9),
               ElementsAre("35:" + login, "52:4433221188776655", "53:" + Hex(firstCopyBytes), "54:34", "4:", "40:",
                           "45:", "47:", "55:"));
+  EXPECT_EQ(CountLogged(log_texts::kSendFailed), 0u);
   const auto messages = TrayMessages();
+  ASSERT_EQ(messages.size(), 9u);
   EXPECT_EQ(messages[2]["size"].GetInt(), 4464) << "the low 16 bits of 70,000";
   EXPECT_EQ(messages[8]["wait"].GetInt(), 1) << "the online-backup preparation waits";
-  EXPECT_TRUE(WaitUntil([&] { return TrayMessages("webfilter").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return TrayMessages("webfilter").size() == 1; }));
   EXPECT_EQ(TrayMessages("webfilter")[0]["id"].GetInt(), ID_CLEAR_CACHE);
-  EXPECT_EQ(CountLogged(log_texts::kSendFailed), 0u);
 }
 
 TEST_F(TrayIpcTest, TheConsentAnswerEchoesTheRequestWithItsFirstByteReplaced) {

@@ -179,7 +179,7 @@ int Dialog(const std::wstring& file, int answer) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const int outside = RunOnTestDesktop(L"engb-demo", 1024, 768);
+  const int outside = RunOnTestDesktop(L"engb-demo", 1024, 768, DesktopRun::OutlivesThisProcess);
   if (outside >= 0) return outside;
   const std::wstring verb = argc >= 2 ? argv[1] : L"";
   if (verb == L"start" && argc == 3) return Start(argv[2]);
