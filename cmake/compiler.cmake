@@ -32,6 +32,11 @@ else()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                           _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Sections start on page boundaries in the file too, so that a loader can
+  # map them from the file instead of reading them into private memory
+  # (Wine does so only for page-aligned sections); Windows maps them either
+  # way. The programs grow by a few kilobytes.
+  add_link_options(-Wl,--file-alignment=0x1000)
 endif()
 
 # engb_pure_sources(<target> ...): marks a library as platform-free.

@@ -2,6 +2,7 @@
 
 #include "common/core/log_format.h"
 #include "common/core/narrow_text.h"
+#include "common/core/phase_timer.h"
 #include "common/core/product_version.h"
 #include "common/core/scope_exit.h"
 #include "common/outside/corekit.h"
@@ -192,6 +193,7 @@ bool WriteLine(const char* format, va_list args) try {
 }  // namespace
 
 bool LogMessage(const char* format, ...) {
+  const engb::phases::PhaseScope timed(engb::phases::kLog);
   va_list args;
   va_start(args, format);
   const bool written = WriteLine(format, args);

@@ -1,5 +1,6 @@
 #include "bridge/channel/crypto_binding.h"
 
+#include "common/core/phase_timer.h"
 #include "common/outside/corekit.h"
 #include "common/win/proc_address.h"
 
@@ -39,12 +40,14 @@ bool CCryptoBinding::EnsureLoadedLocked() {
 }
 
 bool CCryptoBinding::Encrypt(const std::string& plain, std::string* payload, std::string* verification) {
+  const engb::phases::PhaseScope timed(engb::phases::kCrypto);  // waiting for the lock included
   std::lock_guard<std::mutex> guard(lock_);
   return EncryptLocked(plain, payload, verification);
 }
 
 bool CCryptoBinding::EncryptAndDropSession(const std::string& plain, std::string* payload,
                                            std::string* verification) {
+  const engb::phases::PhaseScope timed(engb::phases::kCrypto);  // waiting for the lock included
   std::lock_guard<std::mutex> guard(lock_);
   const bool sealed = EncryptLocked(plain, payload, verification);
   DropSessionLocked();
@@ -69,6 +72,7 @@ bool CCryptoBinding::EncryptLocked(const std::string& plain, std::string* payloa
 }
 
 bool CCryptoBinding::Decrypt(const std::string& payload, const std::string& verification, std::string* plain) {
+  const engb::phases::PhaseScope timed(engb::phases::kCrypto);  // waiting for the lock included
   std::lock_guard<std::mutex> guard(lock_);
   if (!EnsureLoadedLocked() || !loggedIn_) return false;
   auto decrypt = Export<CryptoDecryptStringFn>(kCryptoDecryptString);
@@ -96,6 +100,7 @@ void CCryptoBinding::Shutdown() {
 }
 
 bool CCryptoBinding::Login(const std::string& peerKey, std::string* myKey) {
+  const engb::phases::PhaseScope timed(engb::phases::kCrypto);  // waiting for the lock included
   std::lock_guard<std::mutex> guard(lock_);
   DropSessionLocked();
   if (EnsureLoadedLocked() && library_ && context_ != 0) {

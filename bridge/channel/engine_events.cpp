@@ -5,6 +5,7 @@
 #include "bridge/channel/http_server.h"
 #include "bridge/channel/secured_message.h"
 #include "bridge/service_messages.h"
+#include "common/core/phase_timer.h"
 #include "common/logging.h"
 #include "common/outside/rulestore.h"
 #include "common/policy_access.h"
@@ -44,6 +45,7 @@ void ScanStarted(const CCommandFromKiv& command) {
   rapidjson::Document document;
   std::int64_t time = 0;
   if (!ReadInt64(EventMember(command, document, "scan_started"), "event_time", &time)) return;
+  const engb::phases::PhaseScope timed(engb::phases::kOutside);
   CPolicyDB db(engb::PolicyAccessCode().c_str(), kPolicyDbWrite, engb::kPolicyDbBusyMs);
   CLastScanSummary summary(time);
   db.SetLastScanSummary(summary);
@@ -58,6 +60,7 @@ void ScanFinished(const CCommandFromKiv& command, IAuthInstance* auth) {
   const auto member = event->FindMember("infections");
   if (member != event->MemberEnd() && member->value.IsInt()) infections = member->value.GetInt();
   CLastScanSummary summary(time, infections);
+  const engb::phases::PhaseScope timed(engb::phases::kOutside);
   auth->ReportLastScanSummary(&summary);
 }
 
@@ -97,6 +100,7 @@ void DispatchEngineEvent(const CCommandFromKiv& command, CHttpServer& server) {
   IReportingInterface* reporting = server.reporting();
   const ChannelHandlers handlers = GetChannelHandlers();
   auto report = [&](bool (IReportingInterface::*operation)(const char*)) {
+    const engb::phases::PhaseScope timed(engb::phases::kOutside);
     if (reporting != nullptr) (reporting->*operation)(text.c_str());
   };
 

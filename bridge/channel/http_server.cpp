@@ -5,8 +5,10 @@
 #include "bridge/channel/core/browser_guard.h"
 #include "bridge/channel/core/request_framing.h"
 #include "bridge/channel/outgoing_client.h"
+#include "bridge/channel/phase_times_file.h"
 #include "bridge/channel/router.h"
 #include "bridge/channel/trust_check.h"
+#include "common/core/phase_timer.h"
 #include "common/logging.h"
 #include "common/sec_attrib.h"
 
@@ -41,6 +43,7 @@ CHttpServer::~CHttpServer() { StopListening(); }
 bool CHttpServer::StartListening() {
   StopListening();
   LogMessage("Kiv::CHttpServer::StartListening()");
+  m_phaseTimesPath = engb::channel::StartPhaseTimes();
   m_crypto.EnsureLoaded();
   for (const char* address : kListeningAddresses) OpenListeningSockets(address);
   LogMessage("m_nNumListeningSockets = %d", m_nNumListeningSockets);
@@ -123,6 +126,7 @@ void CHttpServer::StopListening() {
     if (c->socket) ::shutdown(c->socket.get(), SD_BOTH);
   }
   m_crypto.Shutdown();
+  if (!m_phaseTimesPath.empty()) engb::channel::WritePhaseTimes(m_phaseTimesPath);
 }
 
 void CHttpServer::ListeningThread() {
@@ -248,6 +252,7 @@ void CHttpServer::ServeConnection(Connection* connection) {
 }
 
 int CHttpServer::DispatchRequest(SOCKET socket, const std::string& request, std::size_t headerLength) {
+  engb::phases::RequestTimer timer;
   const std::string_view headerPart(request.data(), headerLength);
   if (engb::channel::IsBrowserRequest(headerPart, engb::channel::kServerPort)) {
     LogMessage("Request from a web browser - dropped.");
@@ -255,5 +260,6 @@ int CHttpServer::DispatchRequest(SOCKET socket, const std::string& request, std:
   }
   const auto target = engb::channel::ParseRequestTarget(request);
   if (!target) return 0;
+  timer.SetKind(target->name);
   return RouteRequest(*this, socket, *target, std::string_view(request).substr(headerLength)) ? 1 : 0;
 }

@@ -88,6 +88,7 @@ class CHttpServer {
   std::array<engb::unique_socket, kMaxListeningSockets> m_sockets;
   std::array<engb::unique_handle, kMaxListeningSockets> m_socketEvents;
   CCryptoBinding m_crypto;
+  std::wstring m_phaseTimesPath;  // empty: request phases are not timed
   IReportingInterface* m_pReporting;
   IAuthInstance* m_pAuth;
   std::uint32_t m_nBrandId;

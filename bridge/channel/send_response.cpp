@@ -1,6 +1,7 @@
 #include "bridge/channel/send_response.h"
 
 #include "bridge/channel/core/http_response.h"
+#include "common/core/phase_timer.h"
 
 #include <climits>
 #include <string>
@@ -9,6 +10,7 @@ namespace {
 
 // Sends every byte, continuing where each send stopped.
 bool SendAll(SOCKET socket, const char* data, std::size_t length) {
+  const engb::phases::PhaseScope timed(engb::phases::kSocket);
   std::size_t sent = 0;
   while (sent < length) {
     const std::size_t chunk = length - sent < static_cast<std::size_t>(INT_MAX) ? length - sent : INT_MAX;

@@ -29,7 +29,9 @@ std::atomic<void (*)()> g_requestAllocationHook{nullptr};
 
 }  // namespace
 
-CInetHttp::CInetHttp() { EnsureWakeUpSocket(); }
+// The wake-up socket is made by the first connection or request: an object
+// that never connects (a command that is not sent) costs no socket.
+CInetHttp::CInetHttp() = default;
 
 CInetHttp::~CInetHttp() { Close(); }
 

@@ -5,6 +5,7 @@
 #include "common/outside/rulestore.h"
 #include "outside/passgate/settings.h"
 #include "outside/support/journal.h"
+#include "outside/support/journal_path.h"
 #include "outside/support/standin_settings.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 namespace {
 
 std::wstring JournalPath() {
-  return standin::StringSetting(passgate::kJournal, CFilePaths::GetDataFolder() + L"passgate.jsonl");
+  return standin::JournalPath(passgate::kJournal, L"passgate.jsonl");
 }
 
 bool Result(const wchar_t* setting) { return standin::DwordSetting(setting, 1) != 0; }

@@ -6,13 +6,14 @@
 #include "common/policy_access.h"
 #include "outside/rept/settings.h"
 #include "outside/support/journal.h"
+#include "outside/support/journal_path.h"
 #include "outside/support/standin_settings.h"
 
 #include <cstring>
 
 namespace {
 
-std::wstring JournalPath() { return standin::StringSetting(rept::kJournal, CFilePaths::GetDataFolder() + L"rept.jsonl"); }
+std::wstring JournalPath() { return standin::JournalPath(rept::kJournal, L"rept.jsonl"); }
 
 bool Report(const char* operation, const char* event) {
   return standin::JournalEntry(operation).Add("event", event).AppendTo(JournalPath());

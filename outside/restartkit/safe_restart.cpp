@@ -4,6 +4,7 @@
 #include "common/outside/restartkit.h"
 #include "outside/restartkit/settings.h"
 #include "outside/support/journal.h"
+#include "outside/support/journal_path.h"
 #include "outside/support/standin_settings.h"
 
 extern "C" int SafeRestartQuery(int reserved) {
@@ -11,6 +12,6 @@ extern "C" int SafeRestartQuery(int reserved) {
   standin::JournalEntry("SafeRestartQuery")
       .Add("argument", reserved)
       .Add("result", answer)
-      .AppendTo(standin::StringSetting(restartkit::kJournal, CFilePaths::GetDataFolder() + L"restartkit.jsonl"));
+      .AppendTo(standin::JournalPath(restartkit::kJournal, L"restartkit.jsonl"));
   return answer;
 }

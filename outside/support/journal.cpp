@@ -66,6 +66,7 @@ JournalEntry& JournalEntry::AddBool(const char* key, bool flag) {
 }
 
 bool JournalEntry::AppendTo(const std::wstring& path) {
+  if (path == kJournalOff) return true;
   writer_.EndObject();
   std::string line(buffer_.GetString(), buffer_.GetSize());
   line += "\n";

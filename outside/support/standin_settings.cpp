@@ -5,9 +5,14 @@
 
 namespace standin {
 
-std::wstring StringSetting(const wchar_t* name, const std::wstring& fallback) {
+std::optional<std::wstring> StringSettingValue(const wchar_t* name) {
   auto value = engb::ReadHklmString32(GetProductRegistryKey(), name, 1024 * sizeof(wchar_t));
-  return value && !value->empty() ? *value : fallback;
+  if (value && value->empty()) value.reset();
+  return value;
+}
+
+std::wstring StringSetting(const wchar_t* name, const std::wstring& fallback) {
+  return StringSettingOr(name, [&fallback] { return fallback; });
 }
 
 DWORD DwordSetting(const wchar_t* name, DWORD fallback) {

@@ -7,6 +7,7 @@
 #include "common/outside/webfilter.h"
 #include "common/win/text_convert.h"
 #include "outside/support/journal.h"
+#include "outside/support/journal_path.h"
 #include "outside/support/standin_settings.h"
 #include "outside/webfilter/settings.h"
 
@@ -45,6 +46,6 @@ extern "C" __declspec(dllexport) int __cdecl HandleIpcRequestFromWebFilterServer
     }
   }
   entry.AddBool("reply", reply != nullptr).Add("result", result);
-  entry.AppendTo(standin::StringSetting(webfilter::kJournal, CFilePaths::GetDataFolder() + L"webfilter.jsonl"));
+  entry.AppendTo(standin::JournalPath(webfilter::kJournal, L"webfilter.jsonl"));
   return result;
 }

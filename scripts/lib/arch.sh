@@ -1,8 +1,11 @@
-# Sourced by the scripts: what this machine can run.
+# Sourced by the scripts: what this machine can run, and the builds of each
+# architecture.
 #
 #   can_run_x86     true when the kernel starts 32-bit (i386) processes, and
 #                   so Wine can start 32-bit Windows programs
 #   x86_refusal     the reason, in one phrase, when it cannot
+#   pe_machine, arch_of_machine, build_tree, build_windows, stripped_bin
+#                   described where they are defined below
 #
 # The probe assembles and links a tiny static i386 program with binutils
 # (as --32, ld -m elf_i386) that exits with 42, and runs it. The answer is
@@ -66,4 +69,23 @@ build_windows() {
   cmake -S . -B "$(build_tree "$arch")" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null &&
     cmake --build "$(build_tree "$arch")" -j"$(nproc 2>/dev/null || echo 2)" "$@"
+}
+
+# stripped_bin BIN DEST: DEST becomes a tree of links to BIN's files where
+# every program and library but the test executables is a copy without
+# debugging information, as the product ships (the build keeps its own).
+stripped_bin() {
+  local bin=$1 dest=$2 strip
+  case $(pe_machine "$bin/Engbridge.exe") in
+    8664) strip=x86_64-w64-mingw32-strip ;;
+    014c) strip=i686-w64-mingw32-strip ;;
+    *) echo "no stripping tool for the machine of $bin/Engbridge.exe" >&2; return 1 ;;
+  esac
+  rm -rf "$dest"
+  mkdir -p "$(dirname "$dest")"
+  cp -al "$bin" "$dest" 2>/dev/null || cp -a "$bin" "$dest"
+  find "$dest" -type f \( -name '*.exe' -o -name '*.dll' \) ! -name '*_tests.exe' -print0 |
+    while IFS= read -r -d '' file; do
+      "$strip" --strip-all -o "$file.stripped" "$file" && mv -f "$file.stripped" "$file" || return 1
+    done
 }

@@ -1,3 +1,4 @@
+#include "common/core/scope_exit.h"
 #include "common/install_locations.h"
 #include "common/outside/passgate.h"
 #include "common/outside/rept.h"
@@ -79,6 +80,41 @@ TEST_F(StandInTest, AuthInstanceOperationsSitAtTheirPositions) {
   EXPECT_THAT(j[7], HasSubstr("\"op\":\"SubmitAlert\",\"rule\":11,\"type\":5,\"text\":\"Eicar|5|4|C:\\\\x.com|1|0|0|400\""));
   EXPECT_THAT(j[8], HasSubstr("\"op\":\"unused\",\"position\":7"));
   EXPECT_THAT(j[9], HasSubstr("\"op\":\"Release\""));
+}
+
+TEST_F(StandInTest, SwitchedOffJournalsWriteNothingAndChangeNoAnswer) {
+  const std::wstring key = GetProductRegistryKey();
+  settings_.Set(key, L"PassgateJournal", L"off");
+  settings_.Set(key, L"ReptJournal", L"off");
+  // A journal named "off" would land in the current folder.
+  wchar_t previous[MAX_PATH];
+  ::GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir_.path().c_str()));
+  const auto restore = scope_exit([&] { ::SetCurrentDirectoryW(previous); });
+
+  IAuthInstance* auth = nullptr;
+  ASSERT_TRUE(GetAuthInstance(&auth, kAuthInstanceIid, 0));
+  EXPECT_TRUE(CallSlot<bool>(auth, 19)) << "the journal's write is this operation's answer";
+  Set(L"PassgateAssignAfbSettings", 0);
+  EXPECT_FALSE(CallSlot<bool>(auth, 30));
+  auth->Release();
+  unique_hmodule rept(::LoadLibraryW((BinDir() + L"Rept.dll").c_str()));
+  auto get = GetProc<GetReportingInterfaceFn>(rept.get(), kGetReportingInterfaceExport);
+  IReportingInterface* reporting = nullptr;
+  ASSERT_TRUE(get != nullptr && get(&reporting, kReportingInterfaceIid, nullptr, nullptr));
+  CallSlot<bool, const char*>(reporting, 34, "{\"x\":1}");
+  reporting->Release();
+
+  WIN32_FIND_DATAW found;
+  unique_find search(::FindFirstFileW((dir_.path() + L"*.*").c_str(), &found));
+  std::vector<std::wstring> files;
+  if (search) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") files.push_back(name);
+    } while (::FindNextFileW(search.get(), &found));
+  }
+  EXPECT_TRUE(files.empty()) << "no journal, and no file named off: " << files.size() << " files";
 }
 
 TEST_F(StandInTest, LastScanSummaryComesFromTheSettings) {

@@ -9,8 +9,12 @@
 //   engbench echo --port P --count M  round trips through that echo server
 //   engbench log --count N --file F   LogMessage lines into F
 //   engbench log-floor --count N --file F   open-append-close without a mutex
+//   engbench mutex --count N          a named mutex taken and released: what
+//                                     the log's serialisation adds to the floor
 //   engbench command --count N --exe PATH   "PATH x status KEY" end to end
 //   engbench rest [--idle S]          the service process: memory, handles, CPU
+//   engbench stop                     ends a service run in the console (as
+//                                     its window's close does) and waits
 #include "bridge/avcontrol/core/internal_request.h"
 #include "bridge/service_messages.h"
 #include "common/logging.h"
@@ -63,6 +67,16 @@ void Report(const char* metric, long parameter, std::vector<double> micros, doub
   const double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
   std::printf("%s,%ld,%.0f,%.0f,%.0f,%s\n", metric, parameter, median, p99, micros.size() / seconds, extra);
   std::fflush(stdout);
+}
+
+// A process's CPU time, kernel and user, in microseconds (0 when unreadable).
+double CpuMicros(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  const auto micros = [](const FILETIME& t) {
+    return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10.0;
+  };
+  return micros(kernel) + micros(user);
 }
 
 unique_socket Connect(std::uint16_t port) {
@@ -158,6 +172,11 @@ int Events(const std::map<std::wstring, std::wstring>& options) {
   std::vector<double> all;
   for (auto& v : perThread) all.insert(all.end(), v.begin(), v.end());
   Report("secured_event", connections, all, seconds, failures ? "failures" : "");
+  // This client's own CPU time (its sealing and opening included), so that
+  // a machine-wide figure can be split.
+  if (!all.empty()) {
+    std::printf("client_cpu_per_event,%ld,,,%.0f,µs\n", connections, CpuMicros(::GetCurrentProcess()) / all.size());
+  }
   return failures == 0 ? 0 : 1;
 }
 
@@ -246,6 +265,21 @@ int Log(const std::map<std::wstring, std::wstring>& options, bool floor) {
   return 0;
 }
 
+int MutexRoundTrip(const std::map<std::wstring, std::wstring>& options) {
+  const long count = Number(options, L"--count", 5000);
+  unique_handle mutex(::CreateMutexW(nullptr, FALSE, L"Local\\engbench-mutex"));
+  std::vector<double> micros;
+  const auto start = Clock::now();
+  for (long i = 0; i < count && mutex; ++i) {
+    const auto before = Clock::now();
+    if (::WaitForSingleObject(mutex.get(), 2000) != WAIT_OBJECT_0) break;
+    ::ReleaseMutex(mutex.get());
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+  }
+  Report("named_mutex_round_trip", 1, micros, std::chrono::duration<double>(Clock::now() - start).count());
+  return micros.size() == static_cast<size_t>(count) ? 0 : 1;
+}
+
 int Command(const std::map<std::wstring, std::wstring>& options) {
   const long count = Number(options, L"--count", 20);
   const std::wstring exe = options.at(L"--exe");
@@ -272,27 +306,35 @@ int Command(const std::map<std::wstring, std::wstring>& options) {
   return 0;
 }
 
-int Rest(const std::map<std::wstring, std::wstring>& options) {
-  HWND window = ::FindWindowW(nullptr, engb::bridge::kServiceWindowName);
+// The process of the service's window, with the given rights, and its window.
+unique_handle ServiceProcess(DWORD rights, HWND* window) {
+  *window = ::FindWindowW(nullptr, engb::bridge::kServiceWindowName);
   DWORD pid = 0;
-  if (window != nullptr) ::GetWindowThreadProcessId(window, &pid);
-  unique_handle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (*window != nullptr) ::GetWindowThreadProcessId(*window, &pid);
+  return unique_handle(pid != 0 ? ::OpenProcess(rights, FALSE, pid) : nullptr);
+}
+
+int StopService() {
+  HWND window = nullptr;
+  unique_handle process = ServiceProcess(SYNCHRONIZE, &window);
+  if (!process || !::PostMessageW(window, WM_CLOSE, 0, 0)) {
+    std::fprintf(stderr, "the service process was not found\n");
+    return 1;
+  }
+  return ::WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0 ? 0 : 1;
+}
+
+int Rest(const std::map<std::wstring, std::wstring>& options) {
+  HWND window = nullptr;
+  unique_handle process = ServiceProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, &window);
   if (!process) {
     std::fprintf(stderr, "the service process was not found\n");
     return 1;
   }
-  auto cpuMs = [&] {
-    FILETIME created, exited, kernel, user;
-    ::GetProcessTimes(process.get(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& t) {
-      return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
-    };
-    return ms(kernel) + ms(user);
-  };
   const long idle = Number(options, L"--idle", 0);
-  const double before = cpuMs();
+  const double before = CpuMicros(process.get());
   if (idle > 0) ::Sleep(static_cast<DWORD>(idle * 1000));
-  const double cpu = cpuMs() - before;
+  const double cpu = (CpuMicros(process.get()) - before) / 1000.0;
   PROCESS_MEMORY_COUNTERS_EX memory{};
   ::GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
   DWORD handles = 0;
@@ -318,6 +360,8 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"log") return Log(options, false);
   if (mode == L"log-floor") return Log(options, true);
   if (mode == L"command") return Command(options);
+  if (mode == L"mutex") return MutexRoundTrip(options);
   if (mode == L"rest") return Rest(options);
+  if (mode == L"stop") return StopService();
   return 2;
 }
