@@ -1,8 +1,8 @@
 #include "tray/session_end.h"
 
 #include "common/install_locations.h"
+#include "common/win/append_file.h"
 #include "common/win/registry.h"
-#include "common/win/unique_handle.h"
 
 #include <cstdio>
 #include <optional>
@@ -22,15 +22,10 @@ std::optional<std::wstring> JournalPath() {
 BOOL WINAPI JournalSessionEnd(UINT flags, DWORD reason) {
   const auto path = JournalPath();
   if (!path) return FALSE;
-  unique_file file(::CreateFileW(path->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return FALSE;
   char line[96];
   const int length = std::snprintf(line, sizeof(line), "{\"op\":\"ExitWindowsEx\",\"flags\":%u,\"reason\":%lu}\r\n",
                                    flags, static_cast<unsigned long>(reason));
-  DWORD written = 0;
-  return ::WriteFile(file.get(), line, static_cast<DWORD>(length), &written, nullptr) &&
-         written == static_cast<DWORD>(length);
+  return AppendToFile(*path, std::string_view(line, static_cast<size_t>(length))) ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "outside/support/journal.h"
 
+#include "common/win/append_file.h"
 #include "common/win/module_path.h"
-#include "common/win/unique_handle.h"
 
 #include <shlobj.h>
 
@@ -72,12 +72,7 @@ bool JournalEntry::AppendTo(const std::wstring& path) {
   line += "\n";
   const std::wstring folder = engb::FolderOf(path);
   if (!folder.empty()) ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  engb::unique_file file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  return ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-         written == line.size();
+  return engb::AppendToFile(path, line);
 }
 
 }  // namespace standin

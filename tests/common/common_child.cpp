@@ -5,11 +5,15 @@
 //   common_child brand [READY HOLD]       map the brand block, print it, signal READY,
 //                                         wait for HOLD
 //   common_child locations                print the install locations
+//   common_child append COUNT FILE TAG GO wait for the event GO, then append
+//                                         COUNT records (append_records.h)
 #include "common/brand_info.h"
 #include "common/install_locations.h"
 #include "common/logging.h"
 #include "common/sec_attrib.h"
+#include "common/win/append_file.h"
 #include "common/win/unique_handle.h"
+#include "tests/common/append_records.h"
 #include "tests/support/win_test_support.h"
 
 #include <cwchar>
@@ -75,6 +79,17 @@ int Locations(const wchar_t* relative) {
   return 0;
 }
 
+int Append(int count, const std::wstring& path, const std::wstring& tag, const std::wstring& go) {
+  unique_handle goEvent(::OpenEventW(SYNCHRONIZE, FALSE, go.c_str()));
+  if (!goEvent || ::WaitForSingleObject(goEvent.get(), 30000) != WAIT_OBJECT_0) return 2;
+  const std::string narrowTag = test::Utf8(tag);
+  int failures = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!AppendToFile(path, test::AppendRecord(narrowTag, i))) ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -82,6 +97,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"log" && argc == 4) return Log(std::wcstol(argv[2], nullptr, 10), argv[3]);
   if (command == L"hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
   if (command == L"brand") return Brand(argc > 3 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr);
+  if (command == L"append" && argc == 6) return Append(std::wcstol(argv[2], nullptr, 10), argv[3], argv[4], argv[5]);
   if (command == L"locations") return Locations(argc > 2 ? argv[2] : L"Corekit.dll");
   Print(L"unknown command\n");
   return 64;

@@ -4,9 +4,9 @@
 // UTF-8 line, and exits 0 - or, while a file "<its own path>.hold" exists
 // (for tests of a program that is still running), keeps running until that
 // file is gone, at most two minutes.
+#include "common/win/append_file.h"
 #include "common/win/module_path.h"
 #include "common/win/text_convert.h"
-#include "common/win/unique_handle.h"
 
 #include <windows.h>
 
@@ -18,12 +18,7 @@ constexpr ULONGLONG kLongestHoldMs = 120000;
 constexpr DWORD kHoldPollMs = 50;
 
 bool Record(const std::wstring& log) {
-  engb::unique_file file(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  const std::string line = engb::Utf8FromWide(::GetCommandLineW()) + "\n";
-  DWORD written = 0;
-  return ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  return engb::AppendToFile(log, engb::Utf8FromWide(::GetCommandLineW()) + "\n");
 }
 
 void HoldWhileAsked(const std::wstring& hold) {
