@@ -2,6 +2,7 @@
 
 #include "common/win/module_path.h"
 #include "common/win/registry.h"
+#include "tests/support/hang_watchdog.h"
 
 #include <shellapi.h>
 
@@ -11,6 +12,13 @@
 #include <cstdio>
 
 namespace engb::test {
+
+namespace {
+
+// Every test program that uses these helpers gets the watchdog.
+const bool g_watchdogInstalled = (InstallHangWatchdog(), true);
+
+}  // namespace
 
 std::wstring BinDir() { return FolderOf(GetModulePath()); }
 
