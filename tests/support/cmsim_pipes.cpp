@@ -74,6 +74,23 @@ std::vector<rapidjson::Document> CmsimPipes::TrayMessages(const std::string& pip
   return found;
 }
 
+std::string CmsimPipes::JournalSummary() const {
+  std::string summary;
+  for (const auto& line : Lines(ReadFile(journal_))) {
+    rapidjson::Document entry;
+    entry.Parse(line.c_str());
+    if (!summary.empty()) summary += ", ";
+    if (!entry.IsObject() || !entry.HasMember("op") || !entry["op"].IsString()) {
+      summary += "(unreadable line)";
+      continue;
+    }
+    summary += entry["op"].GetString();
+    if (entry.HasMember("pipe") && entry["pipe"].IsString()) summary += std::string(" ") + entry["pipe"].GetString();
+    if (entry.HasMember("id") && entry["id"].IsInt()) summary += " " + std::to_string(entry["id"].GetInt());
+  }
+  return summary.empty() ? "(empty)" : summary;
+}
+
 bool CmsimPipes::WaitForTrayMessages(size_t count, const std::string& pipe, DWORD timeoutMs) const {
   const ULONGLONG end = ::GetTickCount64() + timeoutMs;
   while (TrayMessages(pipe).size() < count) {

@@ -37,6 +37,8 @@ class CmsimPipes {
   std::vector<rapidjson::Document> Journal(const std::string& op) const;
   // The messages a tray sent, on one pipe ("clientmanager", "webfilter").
   std::vector<rapidjson::Document> TrayMessages(const std::string& pipe = "clientmanager") const;
+  // The journal in brief, for a failure message: "op pipe id" per entry.
+  std::string JournalSummary() const;
   // Waits until that many messages arrived on the pipe.
   bool WaitForTrayMessages(size_t count, const std::string& pipe = "clientmanager", DWORD timeoutMs = 20000) const;
 

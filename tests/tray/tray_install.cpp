@@ -70,7 +70,7 @@ testing::AssertionResult WaitUntilTrayReady(const Child& tray, const CmsimPipes&
   }
   if (missing == nullptr) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the tray " << (tray.Running() ? "runs" : "has ended") << " without "
-                                     << missing << "; its log:\n"
+                                     << missing << "; cmsim's journal: " << cmsim.JournalSummary() << "; its log:\n"
                                      << ReadFile(install.LogPath());
 }
 

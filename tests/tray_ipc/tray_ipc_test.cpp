@@ -60,7 +60,8 @@ class TrayIpcTest : public TrayIpcFixture {
   }
   // The tray's messages to the client manager, as "id:hex".
   std::vector<std::string> SentToClientManager(size_t atLeast) {
-    EXPECT_TRUE(WaitUntil([&] { return TrayMessages().size() >= atLeast; }));
+    EXPECT_TRUE(WaitUntil([&] { return TrayMessages().size() >= atLeast; }))
+        << "cmsim's journal: " << cmsim_.JournalSummary() << "\nsend failures logged: " << CountLogged(log_texts::kSendFailed);
     std::vector<std::string> sent;
     for (const auto& m : TrayMessages()) {
       EXPECT_EQ(m["session"].GetUint(), OwnSession());
