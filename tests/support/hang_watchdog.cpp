@@ -20,44 +20,52 @@ unsigned long LimitSeconds() {
   return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : kDefaultLimitSeconds;
 }
 
+// What the watching thread reads. Never freed: the thread runs until the
+// process ends, past the destruction of the test framework and its
+// listeners.
+struct Watched {
+  explicit Watched(unsigned long limitSeconds) : limitMs(limitSeconds * 1000ull) {}
+  const unsigned long long limitMs;
+  std::mutex lock;
+  std::string current;  // the running test, empty between tests
+  ULONGLONG started = 0;
+  bool watching = false;
+};
+
+void Watch(Watched* watched) {
+  for (;;) {
+    ::Sleep(1000);
+    std::lock_guard<std::mutex> guard(watched->lock);
+    if (watched->current.empty() || ::GetTickCount64() - watched->started < watched->limitMs) continue;
+    std::fprintf(stderr, "\n[  HUNG    ] %s has run for %llu s; the test program ends here\n",
+                 watched->current.c_str(), watched->limitMs / 1000);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+  }
+}
+
 class HangWatchdog : public testing::EmptyTestEventListener {
  public:
-  explicit HangWatchdog(unsigned long limitSeconds) : limitMs_(limitSeconds * 1000ull) {}
+  explicit HangWatchdog(Watched* watched) : watched_(watched) {}
 
   void OnTestStart(const testing::TestInfo& test) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    current_ = std::string(test.test_suite_name()) + "." + test.name();
-    started_ = ::GetTickCount64();
-    if (!watching_) {
-      watching_ = true;
-      std::thread([this] { Watch(); }).detach();  // ends with the process
+    std::lock_guard<std::mutex> guard(watched_->lock);
+    watched_->current = std::string(test.test_suite_name()) + "." + test.name();
+    watched_->started = ::GetTickCount64();
+    if (!watched_->watching) {
+      watched_->watching = true;
+      std::thread(Watch, watched_).detach();
     }
   }
 
   void OnTestEnd(const testing::TestInfo&) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    current_.clear();
+    std::lock_guard<std::mutex> guard(watched_->lock);
+    watched_->current.clear();
   }
 
  private:
-  void Watch() {
-    for (;;) {
-      ::Sleep(1000);
-      std::lock_guard<std::mutex> guard(lock_);
-      if (current_.empty() || ::GetTickCount64() - started_ < limitMs_) continue;
-      std::fprintf(stderr, "\n[  HUNG    ] %s has run for %llu s; the test program ends here\n", current_.c_str(),
-                   static_cast<unsigned long long>(limitMs_ / 1000));
-      std::fflush(stderr);
-      std::fflush(stdout);
-      ::TerminateProcess(::GetCurrentProcess(), 3);
-    }
-  }
-
-  const unsigned long long limitMs_;
-  std::mutex lock_;
-  std::string current_;
-  ULONGLONG started_ = 0;
-  bool watching_ = false;
+  Watched* const watched_;
 };
 
 }  // namespace
@@ -65,7 +73,7 @@ class HangWatchdog : public testing::EmptyTestEventListener {
 void InstallHangWatchdog() {
   static const bool installed = [] {
     const unsigned long limit = LimitSeconds();
-    if (limit != 0) testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(limit));
+    if (limit != 0) testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(new Watched(limit)));
     return true;
   }();
   (void)installed;
